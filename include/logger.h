@@ -1,0 +1,146 @@
+/* Public interface of the session-logging component.
+ *
+ * A host loads Logger.dll (Windows) or liblogger.so (Linux) at run time,
+ * finds the three exports below by name, and works with each Logger through
+ * its table of operations. The layout is binary-stable: a C host may call
+ * slot N of LoggerVtbl and reach operation N.
+ */
+#ifndef LOGGER_PUBLIC_LOGGER_H_
+#define LOGGER_PUBLIC_LOGGER_H_
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef _WIN32
+#include <unknwn.h>
+/* Operations use the COM convention; exports use the C convention. */
+#define LOGGER_CALL __stdcall
+#define LOGGER_EXPORT_CALL __cdecl
+typedef GUID LoggerGuid;
+typedef HRESULT LoggerResult;
+typedef ULONG LoggerCount; /* unsigned 32-bit */
+#else
+#define LOGGER_CALL
+#define LOGGER_EXPORT_CALL
+typedef struct LoggerGuid {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+} LoggerGuid;
+typedef int32_t LoggerResult;
+typedef uint32_t LoggerCount;
+#endif
+
+/* The identifier of the one object kind, the Logger. */
+#define LoggerObjectId 33
+
+/* What QueryInterface answers for every interface identifier. */
+#define LOGGER_E_NOTIMPL ((LoggerResult)0x80004001L)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Enumerates the offered kinds. *index == -1: writes the number of entries
+ * (1) into *index. *index == 0: writes 33 into *identifier and 1 into
+ * *entryValue. Any other index: writes nothing and answers false. */
+bool LOGGER_EXPORT_CALL GetSupportedObjects(int32_t* index, int32_t* identifier,
+                                            int32_t* entryValue);
+
+/* identifier 33: makes a new Logger and writes it to *object (null when no
+ * memory was obtained; the answer is still true). Any other identifier:
+ * answers false and leaves *object as it was. */
+bool LOGGER_EXPORT_CALL QueryTarqInterface(int32_t identifier, void** object);
+
+/* identifier 33: destroys the Logger (null is allowed and ignored) and answers
+ * true. Any other identifier: touches nothing and answers false. */
+bool LOGGER_EXPORT_CALL KillInterface(int32_t identifier, void* object);
+
+typedef bool(LOGGER_EXPORT_CALL* GetSupportedObjectsFunction)(int32_t*, int32_t*, int32_t*);
+typedef bool(LOGGER_EXPORT_CALL* QueryTarqInterfaceFunction)(int32_t, void**);
+typedef bool(LOGGER_EXPORT_CALL* KillInterfaceFunction)(int32_t, void*);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+
+#ifdef _WIN32
+typedef IUnknown LoggerUnknown;
+#else
+/* The three operations every COM-style interface begins with. */
+struct LoggerUnknown {
+  virtual LoggerResult QueryInterface(const LoggerGuid& iid, void** out) = 0;
+  virtual LoggerCount AddRef() = 0;
+  virtual LoggerCount Release() = 0;
+};
+#endif
+
+/* The host's XML document, as far as the Logger calls it. */
+struct XmlDocument : LoggerUnknown {
+  /* Non-zero: the document is not to be logged. */
+  virtual bool LOGGER_CALL IsSuppressed() = 0;
+  /* Leaves in *text null or a zero-terminated text that stays readable until
+   * ReleaseText is given it. The Logger passes 1, 1, 1, 0, 0. */
+  virtual LoggerResult LOGGER_CALL RenderText(char** text, int32_t* out1, int32_t* out2, int32_t a,
+                                              int32_t b, int32_t c, int32_t d, int32_t e) = 0;
+  virtual LoggerResult LOGGER_CALL ReleaseText(char* text) = 0;
+};
+
+/* The host's XML node: RenderText and ReleaseText as for a document. */
+struct XmlNode : LoggerUnknown {
+  virtual LoggerResult LOGGER_CALL RenderText(char** text, int32_t* out1, int32_t* out2, int32_t a,
+                                              int32_t b, int32_t c, int32_t d, int32_t e) = 0;
+  virtual LoggerResult LOGGER_CALL ReleaseText(char* text) = 0;
+};
+
+/* The Logger interface. QueryInterface answers LOGGER_E_NOTIMPL and writes
+ * nothing; AddRef and Release answer 0 and change nothing: a Logger lives
+ * from QueryTarqInterface to KillInterface. */
+struct Logger : LoggerUnknown {
+  virtual bool LOGGER_CALL OpenSession(const char* directory, const char* sessionName,
+                                       int32_t level) = 0;
+  virtual void LOGGER_CALL LogText(int32_t level, const char* text) = 0;
+  virtual void LOGGER_CALL LogInteger(int32_t level, int32_t value) = 0;
+  virtual void LOGGER_CALL LogNamedInteger(int32_t level, const char* name, int32_t value) = 0;
+  virtual void LOGGER_CALL LogXmlDocument(int32_t level, XmlDocument* document) = 0;
+  virtual void LOGGER_CALL LogXmlNode(int32_t level, XmlNode* node) = 0;
+  virtual void LOGGER_CALL SetRegistryRoot(const char* root) = 0;
+};
+
+#else /* C hosts */
+
+typedef struct Logger Logger;
+typedef struct XmlDocument XmlDocument;
+typedef struct XmlNode XmlNode;
+
+#endif
+
+/* The Logger's table of operations as a C host sees it: slot N here is
+ * operation N of the C++ interface above. */
+typedef struct LoggerVtbl {
+  LoggerResult(LOGGER_CALL* QueryInterface)(struct Logger* self, const LoggerGuid* iid, void** out);
+  LoggerCount(LOGGER_CALL* AddRef)(struct Logger* self);
+  LoggerCount(LOGGER_CALL* Release)(struct Logger* self);
+  bool(LOGGER_CALL* OpenSession)(struct Logger* self, const char* directory,
+                                 const char* sessionName, int32_t level);
+  void(LOGGER_CALL* LogText)(struct Logger* self, int32_t level, const char* text);
+  void(LOGGER_CALL* LogInteger)(struct Logger* self, int32_t level, int32_t value);
+  void(LOGGER_CALL* LogNamedInteger)(struct Logger* self, int32_t level, const char* name,
+                                     int32_t value);
+  void(LOGGER_CALL* LogXmlDocument)(struct Logger* self, int32_t level, struct XmlDocument* doc);
+  void(LOGGER_CALL* LogXmlNode)(struct Logger* self, int32_t level, struct XmlNode* node);
+  void(LOGGER_CALL* SetRegistryRoot)(struct Logger* self, const char* root);
+} LoggerVtbl;
+
+#ifndef __cplusplus
+struct Logger {
+  const LoggerVtbl* lpVtbl;
+};
+#endif
+
+#endif /* LOGGER_PUBLIC_LOGGER_H_ */

@@ -1,0 +1,55 @@
+#include "logger/logger_object.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/env.h"
+
+namespace logger {
+
+// Creation order: table pointer (by the constructor), file, level,
+// registryRoot, then the lock.
+LoggerObject::LoggerObject() noexcept : file(nullptr), level(0) {
+  registryRoot[0] = '\0';
+  std::memcpy(registryRoot, kDefaultRegistryRoot, sizeof kDefaultRegistryRoot);
+  lock.Initialize();
+}
+
+LoggerObject* LoggerObject::Create() noexcept {
+  void* memory = platform::CurrentEnv().memory->Allocate(sizeof(LoggerObject));
+  if (memory == nullptr) return nullptr;
+  return new (memory) LoggerObject();
+}
+
+// Destruction order: close the stream, forget it, delete the lock; the
+// memory is released last, by Destroy.
+LoggerObject::~LoggerObject() {
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+  lock.Destroy();
+}
+
+void LoggerObject::Destroy(LoggerObject* logger) noexcept {
+  logger->~LoggerObject();
+  platform::CurrentEnv().memory->Free(logger);
+}
+
+LoggerResult LOGGER_CALL LoggerObject::QueryInterface(const LoggerGuid&, void**) {
+  return LOGGER_E_NOTIMPL;
+}
+
+LoggerCount LOGGER_CALL LoggerObject::AddRef() { return 0; }
+
+LoggerCount LOGGER_CALL LoggerObject::Release() { return 0; }
+
+// A root that does not fit with its terminator is refused and the old root
+// kept: cutting it would silently move the session counters to another key.
+void LOGGER_CALL LoggerObject::SetRegistryRoot(const char* root) {
+  if (root == nullptr) return;
+  const std::size_t length = strnlen(root, kRegistryRootSize);
+  if (length >= kRegistryRootSize) return;
+  registryRoot[0] = '\0';
+  std::memcpy(registryRoot, root, length + 1);
+}
+
+}  // namespace logger

@@ -1,0 +1,39 @@
+// Directories and session files.
+//
+// Paths are the platform's own: '\\' between names on Windows, '/' on POSIX;
+// PathSeparator() tells which. Every operation reports success only; none
+// throws.
+#ifndef LOGGER_PLATFORM_FILE_SYSTEM_H_
+#define LOGGER_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstdio>
+
+namespace platform {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The separator that file paths use on this platform.
+  virtual char PathSeparator() const noexcept = 0;
+
+  // Creates the last level of path only; fails when it exists already or its
+  // parent is missing.
+  virtual bool MakeDirectory(const char* path) noexcept = 0;
+
+  // Deletes one file; fails (and leaves it) when it is missing, read-only or
+  // in use.
+  virtual bool RemoveFile(const char* path) noexcept = 0;
+
+  // Creates path, or empties it when it exists, for writing in binary mode,
+  // with no stream buffer: every fwrite is handed to the system at once.
+  // Other streams and processes may read and write the file while it is open.
+  // Answers null when the file cannot be opened.
+  virtual std::FILE* OpenSessionFile(const char* path) noexcept = 0;
+};
+
+FileSystem* DefaultFileSystem() noexcept;
+
+}  // namespace platform
+
+#endif  // LOGGER_PLATFORM_FILE_SYSTEM_H_

@@ -1,0 +1,27 @@
+// Locks shared by every process of the current user, found by name: a named
+// mutex on Windows, a lock file on POSIX. They make a read and write-back of
+// one stored value a single step against other processes.
+//
+// Contract: Acquire blocks until the caller holds the lock called name and
+// answers a handle for Release, or answers null when no such lock can be had
+// (the caller then goes on unlocked). Release takes what Acquire answered,
+// null included. Never throws.
+#ifndef LOGGER_PLATFORM_NAMED_LOCK_H_
+#define LOGGER_PLATFORM_NAMED_LOCK_H_
+
+namespace platform {
+
+using NamedLockHandle = void*;
+
+class NamedLocks {
+ public:
+  virtual ~NamedLocks() = default;
+  virtual NamedLockHandle Acquire(const char* name) noexcept = 0;
+  virtual void Release(NamedLockHandle handle) noexcept = 0;
+};
+
+NamedLocks* DefaultNamedLocks() noexcept;
+
+}  // namespace platform
+
+#endif  // LOGGER_PLATFORM_NAMED_LOCK_H_
