@@ -1,0 +1,40 @@
+#include "format/session_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+TEST(SessionFileTest, NamesFollowTheSessionNameAndSignedNumber) {
+  EXPECT_EQ(format::SessionFileName("Net", 7), "Net7.lgr");
+  EXPECT_EQ(format::SessionFileName("Net", -3), "Net-3.lgr");
+  EXPECT_EQ(format::SessionFileName("", 0), "0.lgr");
+  EXPECT_EQ(format::SessionFileName("Net", INT32_MIN), "Net-2147483648.lgr");
+}
+
+TEST(SessionFileTest, OnlyOpeningsAboveTenDeleteTenBack) {
+  EXPECT_FALSE(format::NumberDeletedByOpening(10).has_value());
+  EXPECT_FALSE(format::NumberDeletedByOpening(-5).has_value());
+  EXPECT_FALSE(format::NumberDeletedByOpening(INT32_MIN).has_value());
+  EXPECT_EQ(format::NumberDeletedByOpening(11), 1);
+  EXPECT_EQ(format::NumberDeletedByOpening(INT32_MAX), INT32_MAX - 10);
+}
+
+TEST(SessionFileTest, ParsingInvertsNaming) {
+  struct Case {
+    const char* name;
+    int32_t number;
+  } cases[] = {{"Net", 7}, {"Net", -3}, {"", 0}, {"Net0", 7}, {"a.b", INT32_MIN}, {"x", INT32_MAX}};
+  for (const Case& c : cases) {
+    const auto parsed = format::ParseSessionFileName(format::SessionFileName(c.name, c.number));
+    ASSERT_TRUE(parsed.has_value()) << c.name;
+    EXPECT_EQ(parsed->sessionName, c.name);
+    EXPECT_EQ(parsed->number, c.number);
+  }
+  EXPECT_FALSE(format::ParseSessionFileName("Net.lgr").has_value());
+  EXPECT_FALSE(format::ParseSessionFileName("Net7.txt").has_value());
+  EXPECT_FALSE(format::ParseSessionFileName("Net99999999999.lgr").has_value());
+}
+
+}  // namespace
