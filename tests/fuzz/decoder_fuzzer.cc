@@ -1,0 +1,69 @@
+// The session file encoding under arbitrary bytes:
+//   - any stored bytes decode without a fault, never to more bytes than stored;
+//   - decoding in any chunking gives what decoding the whole gives;
+//   - the same bytes taken as plain records encode to EncodedSize bytes, with
+//     every stored 0x0A preceded by its 0x0D, and decode back to themselves.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "format/encoding.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Decodes stored in chunks whose sizes a generator seeded by seed picks, from
+// empty chunks up to a few hundred bytes.
+std::string DecodeInChunks(const std::string& stored, std::uint32_t seed) {
+  std::minstd_rand random(seed);
+  format::Decoder decoder;
+  std::string plain;
+  std::size_t offset = 0;
+  while (offset < stored.size()) {
+    const std::size_t chunk = std::min<std::size_t>(random() % 300, stored.size() - offset);
+    decoder.Feed(stored.data() + offset, chunk, plain);
+    offset += chunk;
+  }
+  decoder.Finish(plain);
+  return plain;
+}
+
+std::string DecodeByteByByte(const std::string& stored) {
+  format::Decoder decoder;
+  std::string plain;
+  for (char byte : stored) decoder.Feed(&byte, 1, plain);
+  decoder.Finish(plain);
+  return plain;
+}
+
+void CheckEncoding(const std::string& plain) {
+  const std::size_t size = format::EncodedSize(plain.data(), plain.size());
+  std::string stored(size, '\0');
+  Require(format::Encode(plain.data(), plain.size(), stored.data()) == size);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] == '\n') Require(i > 0 && stored[i - 1] == '\r');
+  }
+  Require(format::Decode(stored) == plain);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const std::uint32_t seed = provider.ConsumeIntegral<std::uint32_t>();
+  const std::string bytes = provider.ConsumeRemainingBytesAsString();
+
+  const std::string whole = format::Decode(bytes);
+  Require(whole.size() <= bytes.size());
+  Require(DecodeInChunks(bytes, seed) == whole);
+  Require(DecodeByteByByte(bytes) == whole);
+
+  CheckEncoding(bytes);
+  return 0;
+}
