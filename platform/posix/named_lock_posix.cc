@@ -1,19 +1,69 @@
+// Named locks on POSIX: flock on a lock file in the store's directory of the
+// key that the name stands for, so every process of the user that opens the
+// same key path meets the same lock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <string>
+
 #include "platform/named_lock.h"
+#include "platform/posix/registry_store_layout.h"
 
 namespace platform {
 namespace {
 
-// Placeholder: no lock is available, callers go on unlocked.
-class PendingNamedLocks final : public NamedLocks {
+// Handles carry the descriptor plus one, so that descriptor 0 is not null.
+NamedLockHandle HandleOf(int descriptor) {
+  return reinterpret_cast<NamedLockHandle>(static_cast<std::intptr_t>(descriptor) + 1);
+}
+int DescriptorOf(NamedLockHandle handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
+}
+
+int LockWhenFree(int descriptor, int operation) {
+  int result;
+  do {
+    result = flock(descriptor, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+class FileLocks final : public NamedLocks {
  public:
-  NamedLockHandle Acquire(const char*) noexcept override { return nullptr; }
-  void Release(NamedLockHandle) noexcept override {}
+  NamedLockHandle Acquire(const char* name) noexcept override {
+    try {
+      const std::optional<std::string> directory =
+          store_layout::CreateKeyDirectory(name != nullptr ? name : "");
+      if (!directory) return nullptr;
+      const std::string path = *directory + "/" + store_layout::kLockFileName;
+      const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (descriptor < 0) return nullptr;
+      if (LockWhenFree(descriptor, LOCK_EX) != 0) {
+        close(descriptor);
+        return nullptr;
+      }
+      return HandleOf(descriptor);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  void Release(NamedLockHandle handle) noexcept override {
+    if (handle == nullptr) return;
+    const int descriptor = DescriptorOf(handle);
+    LockWhenFree(descriptor, LOCK_UN);
+    close(descriptor);
+  }
 };
 
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
-  static PendingNamedLocks locks;
+  static FileLocks locks;
   return &locks;
 }
 

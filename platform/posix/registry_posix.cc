@@ -1,23 +1,126 @@
+// The per-user store on POSIX: directories for keys, one file per value
+// (platform/posix/registry_store_layout.h tells the layout).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/posix/registry_store_layout.h"
 #include "platform/registry.h"
 
 namespace platform {
 namespace {
 
-// Placeholder until the store exists: every key fails to open.
-class PendingRegistry final : public Registry {
- public:
-  long CreateKey(const char*, RegistryKey*) noexcept override { return 1; }
-  long QueryValue(RegistryKey, const char*, std::uint8_t*, std::uint32_t*) noexcept override {
-    return 1;
+// The registry's own status codes, so callers see the same numbers.
+constexpr long kSuccess = 0;
+constexpr long kFileNotFound = 2;
+constexpr long kAccessDenied = 5;
+constexpr long kOutOfMemory = 14;
+constexpr long kWriteFault = 29;
+constexpr long kMoreData = 234;
+
+struct OpenKey {
+  std::string directory;
+};
+
+std::string ValuePath(RegistryKey key, const char* valueName) {
+  return static_cast<OpenKey*>(key)->directory + "/" +
+         store_layout::ValueFileName(valueName != nullptr ? valueName : "");
+}
+
+// Reads until capacity bytes are in or the file ends; answers the count, or
+// -1 on failure.
+long ReadUpTo(int descriptor, std::uint8_t* out, std::size_t capacity) {
+  std::size_t total = 0;
+  while (total < capacity) {
+    const ssize_t got = read(descriptor, out + total, capacity - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
   }
-  long SetDwordValue(RegistryKey, const char*, std::uint32_t) noexcept override { return 1; }
-  void CloseKey(RegistryKey) noexcept override {}
+  return static_cast<long>(total);
+}
+
+bool WriteAll(int descriptor, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(descriptor, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+class FileStoreRegistry final : public Registry {
+ public:
+  long CreateKey(const char* subKey, RegistryKey* key) noexcept override {
+    try {
+      std::optional<std::string> directory =
+          store_layout::CreateKeyDirectory(subKey != nullptr ? subKey : "");
+      if (!directory) return kAccessDenied;
+      *key = new OpenKey{std::move(*directory)};
+      return kSuccess;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+  }
+
+  long QueryValue(RegistryKey key, const char* valueName, std::uint8_t* data,
+                  std::uint32_t* size) noexcept override {
+    try {
+      const int descriptor = open(ValuePath(key, valueName).c_str(), O_RDONLY | O_CLOEXEC);
+      if (descriptor < 0) return kFileNotFound;
+      const long length = ReadUpTo(descriptor, data, *size);
+      // One byte more than fits tells data that is too long, as the registry
+      // does; the buffer's content is then undefined.
+      std::uint8_t beyond = 0;
+      const long extra = length == static_cast<long>(*size) ? ReadUpTo(descriptor, &beyond, 1) : 0;
+      close(descriptor);
+      if (length < 0 || extra < 0) return kFileNotFound;
+      if (extra > 0) return kMoreData;
+      *size = static_cast<std::uint32_t>(length);
+      return kSuccess;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+  }
+
+  // Written to a temporary file beside the value and renamed over it, so a
+  // reader or a crash sees the old data or the new, never a part.
+  long SetDwordValue(RegistryKey key, const char* valueName, std::uint32_t value) noexcept override {
+    try {
+      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
+                                     static_cast<std::uint8_t>(value >> 8),
+                                     static_cast<std::uint8_t>(value >> 16),
+                                     static_cast<std::uint8_t>(value >> 24)};
+      std::string temporary =
+          static_cast<OpenKey*>(key)->directory + "/" + store_layout::kTemporaryFileTemplate;
+      const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+      if (descriptor < 0) return kAccessDenied;
+      const bool written = WriteAll(descriptor, bytes, sizeof bytes) && fsync(descriptor) == 0;
+      const bool closed = close(descriptor) == 0;
+      if (!written || !closed || rename(temporary.c_str(), ValuePath(key, valueName).c_str()) != 0) {
+        unlink(temporary.c_str());
+        return kWriteFault;
+      }
+      return kSuccess;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+  }
+
+  void CloseKey(RegistryKey key) noexcept override { delete static_cast<OpenKey*>(key); }
 };
 
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
-  static PendingRegistry registry;
+  static FileStoreRegistry registry;
   return &registry;
 }
 

@@ -1,19 +1,69 @@
+// Named locks on Windows: a mutex in the session's namespace, named after
+// the key path it guards. The path is folded the way the registry compares
+// key paths (ASCII letters without case, runs of backslashes and a trailing
+// one as a single separator) and hashed, because a mutex name may not hold
+// backslashes past its namespace and is limited to MAX_PATH characters.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/named_lock.h"
 
 namespace platform {
 namespace {
 
-// Placeholder: no lock is available, callers go on unlocked.
-class PendingNamedLocks final : public NamedLocks {
+std::uint64_t HashOfKeyPath(const char* path) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+  const auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  };
+  bool pendingSeparator = false;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '\\') {
+      pendingSeparator = true;
+      continue;
+    }
+    if (pendingSeparator) mix('\\');
+    pendingSeparator = false;
+    char byte = *at;
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    mix(static_cast<unsigned char>(byte));
+  }
+  return hash;
+}
+
+class MutexLocks final : public NamedLocks {
  public:
-  NamedLockHandle Acquire(const char*) noexcept override { return nullptr; }
-  void Release(NamedLockHandle) noexcept override {}
+  NamedLockHandle Acquire(const char* name) noexcept override {
+    char mutexName[64];
+    const std::uint64_t hash = HashOfKeyPath(name != nullptr ? name : "");
+    std::snprintf(mutexName, sizeof mutexName, "Local\\LoggerSessionKey-%08lx%08lx",
+                  static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName);
+    if (mutex == nullptr) return nullptr;
+    // An owner that died while holding it leaves the stored value whole (each
+    // write replaces it at once), so an abandoned mutex is simply taken over.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      CloseHandle(mutex);
+      return nullptr;
+    }
+    return mutex;
+  }
+
+  void Release(NamedLockHandle handle) noexcept override {
+    if (handle == nullptr) return;
+    ReleaseMutex(static_cast<HANDLE>(handle));
+    CloseHandle(static_cast<HANDLE>(handle));
+  }
 };
 
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
-  static PendingNamedLocks locks;
+  static MutexLocks locks;
   return &locks;
 }
 

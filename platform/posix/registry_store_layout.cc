@@ -1,0 +1,162 @@
+#include "platform/posix/registry_store_layout.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform::store_layout {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, char byte) {
+  const auto bits = static_cast<unsigned char>(byte);
+  out += '%';
+  out += kHexDigits[bits >> 4];
+  out += kHexDigits[bits & 0x0F];
+}
+
+// '%' and '/' escaped: what every key and value name needs.
+std::string EscapeBody(std::string_view name, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < name.size(); ++i) {
+    if (name[i] == '%' || name[i] == '/') {
+      AppendEscaped(out, name[i]);
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+int HexValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+// The inverse of EscapeBody; nothing for text it cannot have made.
+std::optional<std::string> UnescapeBody(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '/') return std::nullopt;
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::optional<std::string> HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+    return std::nullopt;
+  }
+  return std::string(found->pw_dir);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// mkdir -p: parents that exist are passed over, and a directory made at the
+// same moment by another process counts as made.
+bool MakeDirectories(const std::string& path) {
+  if (IsDirectory(path)) return true;
+  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0700) != 0 && !IsDirectory(prefix)) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> StoreDirectory() {
+  std::string configHome;
+  // A relative XDG_CONFIG_HOME is to be ignored, as for every XDG variable.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    configHome = xdg;
+  } else {
+    const std::optional<std::string> home = HomeDirectory();
+    if (!home) return std::nullopt;
+    configHome = *home + "/.config";
+  }
+  return configHome + "/" + kStoreDirectoryName;
+}
+
+std::optional<std::vector<std::string>> SplitKeyPath(std::string_view subKey) {
+  if (!subKey.empty() && subKey.front() == '\\') return std::nullopt;
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < subKey.size()) {
+    const std::size_t end = std::min(subKey.find('\\', start), subKey.size());
+    if (end > start) names.emplace_back(subKey.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string KeyDirectoryName(std::string_view keyName) {
+  if (keyName == ".") return "%2E";
+  if (keyName == "..") return "%2E%2E";
+  if (!keyName.empty() && keyName.front() == '@') return "%40" + EscapeBody(keyName, 1);
+  return EscapeBody(keyName, 0);
+}
+
+std::string ValueFileName(std::string_view valueName) { return "@" + EscapeBody(valueName, 0); }
+
+std::optional<std::string> KeyNameOfDirectory(std::string_view directoryName) {
+  if (directoryName.empty() || directoryName.front() == '@') return std::nullopt;
+  std::optional<std::string> name = UnescapeBody(directoryName);
+  if (!name || name->empty() || KeyDirectoryName(*name) != directoryName) return std::nullopt;
+  return name;
+}
+
+std::optional<std::string> ValueNameOfFile(std::string_view fileName) {
+  if (fileName.empty() || fileName.front() != '@') return std::nullopt;
+  std::optional<std::string> name = UnescapeBody(fileName.substr(1));
+  if (!name || ValueFileName(*name) != fileName) return std::nullopt;
+  return name;
+}
+
+std::optional<std::string> KeyDirectoryPath(const std::string& storeDirectory,
+                                            std::string_view subKey) {
+  const std::optional<std::vector<std::string>> names = SplitKeyPath(subKey);
+  if (!names) return std::nullopt;
+  std::string path = storeDirectory;
+  for (const std::string& name : *names) {
+    path += '/';
+    path += KeyDirectoryName(name);
+  }
+  return path;
+}
+
+std::optional<std::string> CreateKeyDirectory(std::string_view subKey) {
+  const std::optional<std::string> store = StoreDirectory();
+  if (!store) return std::nullopt;
+  std::optional<std::string> directory = KeyDirectoryPath(*store, subKey);
+  if (!directory || !MakeDirectories(*directory)) return std::nullopt;
+  if (access(directory->c_str(), W_OK | X_OK) != 0) return std::nullopt;
+  return directory;
+}
+
+}  // namespace platform::store_layout
