@@ -1,0 +1,191 @@
+// Shared pieces of the robustness tests: scratch directories, a store kept
+// apart from every other test's keys, Loggers made through the exports, and
+// session files read back decoded.
+#ifndef LOGGER_TESTS_ROBUSTNESS_ROBUSTNESS_SUPPORT_H_
+#define LOGGER_TESTS_ROBUSTNESS_ROBUSTNESS_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "format/encoding.h"
+#include "format/session_file.h"
+#include "logger.h"
+#include "logger/logger_object.h"
+#include "platform/env.h"
+
+namespace robustness {
+
+namespace fs = std::filesystem;
+
+// A number no other scratch object of this process has had.
+inline int NextSerial() {
+  static std::atomic<int> serial{0};
+  return ++serial;
+}
+
+// A directory of its own under the system's temporary directory, removed with
+// everything in it at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory()
+      : path_(fs::temp_directory_path() /
+              ("logger_robustness_" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+               "_" + std::to_string(NextSerial()))) {
+    fs::create_directories(path_);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const fs::path& path() const { return path_; }
+  std::string text() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// The key under which this process keeps its scratch store keys; the
+// platform's test environment removes it when the program ends.
+inline std::string ScratchStoreRoot() {
+  static const std::string root =
+      "Software\\LoggerRobustnessTests\\" +
+      std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "\\";
+  return root;
+}
+
+// The real store with every key path moved under a prefix of its own, so that
+// a test may set LogLevel and session counters without touching anyone
+// else's.
+class PrefixedRegistry final : public platform::Registry {
+ public:
+  PrefixedRegistry(std::string prefix, platform::Registry* inner)
+      : prefix_(std::move(prefix)), inner_(inner) {}
+  long CreateKey(const char* subKey, platform::RegistryKey* key) noexcept override {
+    return inner_->CreateKey((prefix_ + subKey).c_str(), key);
+  }
+  long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
+                  std::uint32_t* size) noexcept override {
+    return inner_->QueryValue(key, valueName, data, size);
+  }
+  long SetDwordValue(platform::RegistryKey key, const char* valueName,
+                     std::uint32_t value) noexcept override {
+    return inner_->SetDwordValue(key, valueName, value);
+  }
+  void CloseKey(platform::RegistryKey key) noexcept override { inner_->CloseKey(key); }
+
+ private:
+  std::string prefix_;
+  platform::Registry* inner_;
+};
+
+// The default services with a store of this object's own, for its life.
+class ScopedScratchStore {
+ public:
+  ScopedScratchStore()
+      : registry_(ScratchStoreRoot() + std::to_string(NextSerial()) + "\\",
+                  platform::DefaultRegistry()),
+        scope_(WithRegistry(&registry_)) {}
+
+ private:
+  static platform::Env WithRegistry(platform::Registry* registry) {
+    platform::Env env = platform::DefaultEnv();
+    env.registry = registry;
+    return env;
+  }
+  PrefixedRegistry registry_;
+  platform::ScopedEnvForTesting scope_;
+};
+
+struct LoggerDeleter {
+  void operator()(::Logger* logger) const { KillInterface(LoggerObjectId, logger); }
+};
+using LoggerPointer = std::unique_ptr<::Logger, LoggerDeleter>;
+
+// A Logger made as a host makes one; null when no memory was obtained.
+inline LoggerPointer NewLogger() {
+  void* logger = nullptr;
+  QueryTarqInterface(LoggerObjectId, &logger);
+  return LoggerPointer(static_cast<::Logger*>(logger));
+}
+
+inline logger::LoggerObject& ObjectOf(::Logger& logger) {
+  return static_cast<logger::LoggerObject&>(logger);
+}
+
+// Whether a thread other than the caller can take and leave the Logger's lock
+// within a few seconds. A lock left held makes the helper thread wait for
+// ever; it is then abandoned.
+inline bool LockIsFree(logger::LoggerObject& object) {
+  auto taken = std::make_shared<std::atomic<bool>>(false);
+  std::thread other([&object, taken] {
+    object.lock.Enter();
+    object.lock.Leave();
+    *taken = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!*taken && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (*taken) {
+    other.join();
+    return true;
+  }
+  other.detach();
+  return false;
+}
+
+// The host directory's log directory and the file of one session in it.
+inline fs::path LogDirectory(const fs::path& directory) {
+  return directory / format::kLogDirectoryName;
+}
+inline fs::path SessionFile(const fs::path& directory, const std::string& name,
+                            std::int32_t number) {
+  return LogDirectory(directory) / format::SessionFileName(name, number);
+}
+
+inline std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The plain bytes of every record in a session file.
+inline std::string ReadRecords(const fs::path& path) { return format::Decode(ReadBytes(path)); }
+
+// Every regular file under directory, as paths relative to it, sorted.
+inline std::vector<std::string> FilesUnder(const fs::path& directory) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), directory).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Prints a measured figure beside the test's result and keeps it in the
+// test's properties, for reports; it is never compared with anything.
+inline void ReportFigure(const std::string& name, long value) {
+  std::printf("[  figure  ] %s: %ld\n", name.c_str(), value);
+  testing::Test::RecordProperty(name, std::to_string(value));
+}
+
+}  // namespace robustness
+
+#endif  // LOGGER_TESTS_ROBUSTNESS_ROBUSTNESS_SUPPORT_H_
