@@ -1,15 +1,111 @@
+// Guarded regions on POSIX.
+//
+// Thrown exceptions are caught by an ordinary try block. Memory faults
+// (SIGSEGV, SIGBUS) are caught by a process-wide handler that acts only when
+// the faulting thread is inside a region: it jumps back to where that region
+// began. Every other fault goes on to the handler that was installed before
+// ours, so the host's own handling (a crash reporter, a runtime that maps
+// faults to its own errors) keeps working.
+//
+// A fault that abandons a region inside the C library (inside fwrite, say)
+// leaves whatever that code held as it was, as a structured exception would;
+// the region's body is expected to fault while reading its input, not there.
+#include <setjmp.h>
+#include <signal.h>
+
 #include "platform/guard.h"
 
 namespace platform {
+namespace {
 
-// Placeholder until processor faults are contained: thrown exceptions only.
-bool RunGuarded(GuardedBody body, void* context) noexcept {
+struct Region {
+  sigjmp_buf resume;
+  Region* outer;
+};
+
+// The innermost region of this thread, or null. Initial-exec TLS because the
+// fault handler reads it: the default model may allocate a dynamically loaded
+// library's TLS on first access, which must not happen inside a handler.
+__attribute__((tls_model("initial-exec"))) thread_local Region* innermost = nullptr;
+
+constexpr int kContainedSignals[] = {SIGSEGV, SIGBUS};
+struct sigaction previousActions[2];
+
+struct sigaction& PreviousAction(int signalNumber) {
+  return previousActions[signalNumber == SIGBUS ? 1 : 0];
+}
+
+// Hands a fault that is not ours to the handler installed before us, with the
+// arguments the system gave us. For the default action (and for "ignore",
+// which the system does not honour for a real fault either) the default is
+// restored and the signal raised again, so the process ends as it would have
+// without us.
+void PassOn(int signalNumber, siginfo_t* info, void* machineContext) {
+  const struct sigaction& previous = PreviousAction(signalNumber);
+  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signalNumber, &defaultAction, nullptr);
+    raise(signalNumber);
+    return;
+  }
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(signalNumber, info, machineContext);
+  } else {
+    previous.sa_handler(signalNumber);
+  }
+}
+
+void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
+  Region* region = innermost;
+  if (region == nullptr) {
+    PassOn(signalNumber, info, machineContext);
+    return;
+  }
+  innermost = region->outer;
+  siglongjmp(region->resume, 1);
+}
+
+// SA_NODEFER keeps the signal unblocked while the handler runs, so that after
+// the jump out of it (which does not restore the mask: sigsetjmp(..., 0) keeps
+// the hot path free of system calls) the next fault is caught as well.
+// SA_ONSTACK uses the host's alternate stack when it has one.
+bool InstallFaultHandlers() {
+  for (int signalNumber : kContainedSignals) {
+    sigaction(signalNumber, nullptr, &PreviousAction(signalNumber));
+    struct sigaction action = {};
+    action.sa_sigaction = &OnFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+  }
+  return true;
+}
+
+__attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* context) noexcept {
   try {
     body(context);
     return true;
   } catch (...) {
     return false;
   }
+}
+
+}  // namespace
+
+bool RunGuarded(GuardedBody body, void* context) noexcept {
+  // Installed on first use, once per process (a thread-safe static).
+  static const bool installed = InstallFaultHandlers();
+  static_cast<void>(installed);
+
+  Region region;
+  region.outer = innermost;
+  if (sigsetjmp(region.resume, 0) != 0) return false;  // OnFault has popped the region
+  innermost = &region;
+  const bool finished = RunCatchingExceptions(body, context);
+  innermost = region.outer;
+  return finished;
 }
 
 }  // namespace platform
