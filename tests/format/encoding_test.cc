@@ -50,6 +50,54 @@ TEST(EncodingTest, AnyChunkingDecodesLikeTheWhole) {
   }
 }
 
+// The format's definition, one byte at a time.
+std::string EncodeByteByByte(const std::string& plain) {
+  std::string stored;
+  for (char byte : plain) {
+    const char scrambled = static_cast<char>(format::Scramble(static_cast<std::uint8_t>(byte)));
+    if (scrambled == '\n') stored.push_back('\r');
+    stored.push_back(scrambled);
+  }
+  return stored;
+}
+
+// Encode takes whole machine words where it can: the expanded byte must be
+// found at every position of a word and of the bytes left over after the
+// last word, also among neighbours that scramble to 0x09 and 0x0B.
+TEST(EncodingTest, TheExpandedByteIsFoundAtEveryPosition) {
+  const char expanded = static_cast<char>(format::kExpandedPlainByte);
+  for (const char filler : {'x', static_cast<char>(expanded - 1), static_cast<char>(expanded + 1)}) {
+    for (std::size_t length = 1; length <= 3 * sizeof(void*); ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string plain(length, filler);
+        plain[at] = expanded;
+        EXPECT_EQ(format::EncodeToString(plain), EncodeByteByByte(plain))
+            << "length " << length << " at " << at;
+      }
+    }
+  }
+}
+
+// A reader accepts a file that ends anywhere: what it decodes is a prefix of
+// the records, and a cut between the two bytes of a pair leaves the 0x0D as
+// an ordinary byte.
+TEST(EncodingTest, AFileCutAnywhereDecodesToWhatWasStored) {
+  const char expanded = static_cast<char>(format::kExpandedPlainByte);
+  const std::string plain = std::string("Retries : 12\n") + expanded + "ab" + expanded + "\n";
+  const std::string stored = format::EncodeToString(plain);
+  for (std::size_t cut = 0; cut <= stored.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::string decoded = format::Decode(stored.substr(0, cut));
+    const bool cutInsidePair = cut > 0 && cut < stored.size() && stored[cut - 1] == '\r';
+    if (cutInsidePair) {
+      EXPECT_EQ(decoded.back(), static_cast<char>(format::Unscramble(0x0D)));
+      decoded.pop_back();
+    }
+    EXPECT_EQ(decoded, plain.substr(0, decoded.size()));
+    EXPECT_EQ(format::EncodedSize(decoded.data(), decoded.size()), cut - cutInsidePair);
+  }
+}
+
 TEST(EncodingTest, ALoneCarriageReturnIsData) {
   // 0x0D not followed by 0x0A, in the middle and at the very end.
   const std::string stored = "\rA\r";
