@@ -1,0 +1,65 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "format/encoding.h"
+#include "tools/lgr/commands.h"
+#include "tools/lgr/input_file.h"
+#include "tools/lgr/log_directory.h"
+#include "tools/lgr/record_output.h"
+
+namespace lgr {
+namespace {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+void CatOne(const std::string& path, bool json) {
+  InputFile input(path);
+  const auto output = json ? MakeJsonLinesOutput(LabelFor(path)) : MakeRawOutput();
+  format::Decoder decoder;
+  std::string chunk(kChunkSize, '\0');
+  std::string plain;
+  for (std::size_t count; (count = input.Read(chunk.data(), chunk.size())) != 0;) {
+    plain.clear();
+    decoder.Feed(chunk.data(), count, plain);
+    output->Write(plain);
+  }
+  // A file may end anywhere, also inside a record: what is there is printed.
+  plain.clear();
+  decoder.Finish(plain);
+  output->Write(plain);
+  output->EndOfInput();
+}
+
+bool IsDirectoryAndName(const std::vector<std::string>& inputs) {
+  std::error_code error;
+  return inputs.size() == 2 && inputs[0] != kStandardInputName &&
+         std::filesystem::is_directory(inputs[0], error);
+}
+
+}  // namespace
+
+std::vector<std::string> ResolveInputs(const ReadOptions& options) {
+  if (IsDirectoryAndName(options.inputs)) {
+    return {SelectSession(options.inputs[0], options.inputs[1], options.session).path.string()};
+  }
+  if (options.session) {
+    throw ToolError(ExitCode::kUsage, "--session needs a log directory and a session name");
+  }
+  return options.inputs;
+}
+
+ExitCode RunCat(const ReadOptions& options) {
+  // Like cat: every file is tried; the first failure decides the status.
+  ExitCode status = ExitCode::kSuccess;
+  for (const std::string& path : ResolveInputs(options)) {
+    try {
+      CatOne(path, options.json);
+    } catch (const ToolError& error) {
+      std::fprintf(stderr, "lgr: %s\n", error.what());
+      if (status == ExitCode::kSuccess) status = error.code();
+    }
+  }
+  return status;
+}
+
+}  // namespace lgr

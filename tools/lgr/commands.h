@@ -1,0 +1,47 @@
+// The commands of lgr, each answering its exit status. main.cc parses the
+// command line into these options.
+#ifndef LOGGER_TOOLS_LGR_COMMANDS_H_
+#define LOGGER_TOOLS_LGR_COMMANDS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/lgr/tool_error.h"
+
+namespace lgr {
+
+// cat and follow read FILE... or, as DIR NAME, one session of a log directory.
+struct ReadOptions {
+  std::vector<std::string> inputs;
+  std::optional<std::int32_t> session;
+  bool json = false;
+};
+
+// The files that inputs stand for: themselves, or the session that DIR NAME
+// and --session select. Throws ToolError.
+std::vector<std::string> ResolveInputs(const ReadOptions& options);
+
+ExitCode RunCat(const ReadOptions& options);
+ExitCode RunFollow(const ReadOptions& options);
+
+struct ListOptions {
+  std::string directory;
+  std::optional<std::string> sessionName;
+  bool json = false;
+};
+ExitCode RunList(const ListOptions& options);
+
+ExitCode RunLevel(std::optional<std::int32_t> newLevel);
+
+struct CounterOptions {
+  std::string sessionName;
+  std::string registryRoot;
+  std::optional<std::int32_t> newNumber;
+};
+ExitCode RunCounter(const CounterOptions& options);
+
+}  // namespace lgr
+
+#endif  // LOGGER_TOOLS_LGR_COMMANDS_H_

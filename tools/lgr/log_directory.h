@@ -1,0 +1,41 @@
+// The session files in a log directory, and picking one of them.
+#ifndef LOGGER_TOOLS_LGR_LOG_DIRECTORY_H_
+#define LOGGER_TOOLS_LGR_LOG_DIRECTORY_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lgr {
+
+struct SessionEntry {
+  std::filesystem::path path;
+  std::string sessionName;
+  std::int32_t number;
+  std::uintmax_t size;
+  std::filesystem::file_time_type lastWrite;
+};
+
+// The log directory for what the user named: the host's directory when it
+// holds a Logger folder, otherwise the directory itself. Throws ToolError when
+// it is missing or not a directory.
+std::filesystem::path ResolveLogDirectory(const std::filesystem::path& directory);
+
+// The session files in the log directory (those of sessionName alone when it
+// is given), by name, then by number: the newest of each name last. A session
+// name with '\\' or '/' in it looks in the sub-directory it names, as the
+// component puts such sessions there.
+std::vector<SessionEntry> ListSessions(const std::filesystem::path& logDirectory,
+                                       const std::optional<std::string>& sessionName);
+
+// One session of a name: the newest when selector is empty; number *selector
+// when it is 0 or more; when it is negative, that many sessions before the
+// newest (-1: the one before). Throws ToolError kNotFound when there is none.
+SessionEntry SelectSession(const std::filesystem::path& directory, const std::string& sessionName,
+                           std::optional<std::int32_t> selector);
+
+}  // namespace lgr
+
+#endif  // LOGGER_TOOLS_LGR_LOG_DIRECTORY_H_

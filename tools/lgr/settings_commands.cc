@@ -1,0 +1,48 @@
+#include <string>
+
+#include "logger/session_paths.h"
+#include "settings/registry_settings.h"
+#include "tools/lgr/commands.h"
+#include "tools/lgr/record_output.h"
+
+namespace lgr {
+namespace {
+
+constexpr auto kCurrentUser = settings::RootKey::kCurrentUser;
+
+void Store(const std::string& key, const char* value, std::int32_t number) {
+  if (!settings::WriteRegistryDword(key.c_str(), value, number, kCurrentUser)) {
+    throw ToolError(ExitCode::kFailure, "cannot open or create the settings key '" + key + "'");
+  }
+}
+
+// A read that fails gives the same default the component would use.
+void Show(const std::string& key, const char* value) {
+  WriteStandardOutput(
+      std::to_string(settings::ReadRegistryDword(key.c_str(), value, 0, kCurrentUser)) + "\n");
+}
+
+}  // namespace
+
+ExitCode RunLevel(std::optional<std::int32_t> newLevel) {
+  if (newLevel) {
+    Store(settings::kLogLevelKey, settings::kLogLevelValue, *newLevel);
+  } else {
+    Show(settings::kLogLevelKey, settings::kLogLevelValue);
+  }
+  return ExitCode::kSuccess;
+}
+
+ExitCode RunCounter(const CounterOptions& options) {
+  // The key the component reads for a session name under this root.
+  std::string key = options.registryRoot;
+  logger::AppendPath(key, options.sessionName, logger::kKeySeparator);
+  if (options.newNumber) {
+    Store(key, settings::kLogSessionValue, *options.newNumber);
+  } else {
+    Show(key, settings::kLogSessionValue);
+  }
+  return ExitCode::kSuccess;
+}
+
+}  // namespace lgr
