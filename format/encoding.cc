@@ -5,29 +5,24 @@
 namespace format {
 namespace {
 
-// A machine word at a time: the scrambling is a byte-wise addition without
-// carries between bytes, and a word with no byte that scrambles to 0x0A is
-// stored as it is. Byte order does not matter, since words are loaded and
-// stored in the same order.
-using Word = std::uintptr_t;
-constexpr Word kEveryByte = ~Word{0} / 0xFF;  // 0x0101...01
-constexpr Word kLowSevenBits = kEveryByte * 0x7F;
-constexpr Word kHighBits = kEveryByte * 0x80;
-constexpr Word kAddendInEveryByte = kEveryByte * kScramblingAddend;
-constexpr Word kLineFeedInEveryByte = kEveryByte * kStoredLineFeed;
+// Sixteen bytes at a time, as one block of the compiler's vector extension:
+// SIMD instructions where the processor has them (SSE2 on x86-64), word-wide
+// code elsewhere. A block with no byte that scrambles to 0x0A is stored as
+// one piece; any other goes byte by byte.
+using Block = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kBlockSize = sizeof(Block);
 
-// Adds the low seven bits of each byte (no carry can leave a byte), then
-// puts back each byte's top bit as the sum modulo 2 of the two top bits.
-constexpr Word ScrambleWord(Word plain) {
-  return ((plain & kLowSevenBits) + (kAddendInEveryByte & kLowSevenBits)) ^
-         ((plain ^ kAddendInEveryByte) & kHighBits);
-}
-
-// Non-zero when some byte may be 0x0A (exact for "none"; a word that answers
-// non-zero is then encoded byte by byte).
-constexpr Word MayHoldLineFeed(Word scrambled) {
-  const Word zeroWhereLineFeed = scrambled ^ kLineFeedInEveryByte;
-  return (zeroWhereLineFeed - kEveryByte) & ~zeroWhereLineFeed & kHighBits;
+// Scrambles the block that starts at plain; answers whether a byte of it is
+// then 0x0A. (Blocks go by reference: where the target has no SIMD registers,
+// a vector passed by value would take an ABI of its own.)
+bool ScrambleBlock(const char* plain, Block& scrambled) {
+  std::memcpy(&scrambled, plain, kBlockSize);
+  scrambled += kScramblingAddend;
+  const auto lineFeeds = scrambled == kStoredLineFeed;  // all ones where 0x0A
+  std::uint64_t halves[2];
+  static_assert(sizeof lineFeeds == sizeof halves);
+  std::memcpy(halves, &lineFeeds, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 char* EncodeBytes(const char* plain, std::size_t length, char* out) {
@@ -54,20 +49,30 @@ std::size_t EncodedSize(const char* plain, std::size_t length) noexcept {
 
 // One pass that copies, scrambles and expands.
 std::size_t Encode(const char* plain, std::size_t length, char* out) noexcept {
+  const char* in = plain;
+  const char* const end = plain + length;
   char* next = out;
-  std::size_t done = 0;
-  for (; done + sizeof(Word) <= length; done += sizeof(Word)) {
-    Word word;
-    std::memcpy(&word, plain + done, sizeof word);
-    const Word scrambled = ScrambleWord(word);
-    if (MayHoldLineFeed(scrambled) != 0) {
-      next = EncodeBytes(plain + done, sizeof(Word), next);
+  for (; static_cast<std::size_t>(end - in) >= kBlockSize; in += kBlockSize) {
+    Block scrambled;
+    if (ScrambleBlock(in, scrambled)) {
+      next = EncodeBytes(in, kBlockSize, next);
     } else {
-      std::memcpy(next, &scrambled, sizeof scrambled);
-      next += sizeof scrambled;
+      std::memcpy(next, &scrambled, kBlockSize);
+      next += kBlockSize;
     }
   }
-  next = EncodeBytes(plain + done, length - done, next);
+  // The bytes after the last whole block: while stored and plain positions
+  // still agree (nothing expanded yet), the last block of the text covers
+  // them, storing its first bytes again with the same values.
+  const std::size_t left = static_cast<std::size_t>(end - in);
+  if (left != 0 && length >= kBlockSize && next - out == in - plain) {
+    Block scrambled;
+    if (!ScrambleBlock(end - kBlockSize, scrambled)) {
+      std::memcpy(next + left - kBlockSize, &scrambled, kBlockSize);
+      return length;
+    }
+  }
+  next = EncodeBytes(in, left, next);
   return static_cast<std::size_t>(next - out);
 }
 

@@ -71,7 +71,7 @@ void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
 // the jump out of it (which does not restore the mask: sigsetjmp(..., 0) keeps
 // the hot path free of system calls) the next fault is caught as well.
 // SA_ONSTACK uses the host's alternate stack when it has one.
-bool InstallFaultHandlers() {
+__attribute__((noinline)) bool InstallFaultHandlers() {
   for (int signalNumber : kContainedSignals) {
     sigaction(signalNumber, nullptr, &PreviousAction(signalNumber));
     struct sigaction action = {};

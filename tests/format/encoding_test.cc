@@ -61,13 +61,13 @@ std::string EncodeByteByByte(const std::string& plain) {
   return stored;
 }
 
-// Encode takes whole machine words where it can: the expanded byte must be
-// found at every position of a word and of the bytes left over after the
-// last word, also among neighbours that scramble to 0x09 and 0x0B.
+// Encode takes blocks of several bytes where it can: the expanded byte must
+// be found at every position of a block and of the bytes left over after the
+// last block, also among neighbours that scramble to 0x09 and 0x0B.
 TEST(EncodingTest, TheExpandedByteIsFoundAtEveryPosition) {
   const char expanded = static_cast<char>(format::kExpandedPlainByte);
   for (const char filler : {'x', static_cast<char>(expanded - 1), static_cast<char>(expanded + 1)}) {
-    for (std::size_t length = 1; length <= 3 * sizeof(void*); ++length) {
+    for (std::size_t length = 1; length <= 50; ++length) {
       for (std::size_t at = 0; at < length; ++at) {
         std::string plain(length, filler);
         plain[at] = expanded;
