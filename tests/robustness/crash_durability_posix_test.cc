@@ -28,9 +28,8 @@ bool ReadAcknowledgement(int descriptor) {
   return true;
 }
 
-[[noreturn]] void RunChild(const ScratchDirectory& directory, int ackDescriptor) {
-  ScopedScratchStore store;
-  WriteRecordsUntilKilled(directory.text(), [ackDescriptor](std::uint32_t number) {
+[[noreturn]] void RunChild(const testing_support::ScratchDirectory& directory, int ackDescriptor) {
+  WriteRecordsUntilKilled(directory.path(), [ackDescriptor](std::uint32_t number) {
     return write(ackDescriptor, &number, sizeof number) == sizeof number;
   });
   _exit(0);
@@ -38,7 +37,8 @@ bool ReadAcknowledgement(int descriptor) {
 
 // Kills a child after killAfter acknowledgements and answers how many it
 // sent in all before it died.
-std::uint32_t RunAndKill(const ScratchDirectory& directory, std::uint32_t killAfter) {
+std::uint32_t RunAndKill(const testing_support::ScratchDirectory& directory,
+                         std::uint32_t killAfter) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) ADD_FAILURE() << "pipe failed";
   const pid_t child = fork();
@@ -63,10 +63,11 @@ std::uint32_t RunAndKill(const ScratchDirectory& directory, std::uint32_t killAf
 TEST(CrashDurabilityTest, EveryAcknowledgedRecordSurvivesAKill) {
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<std::uint32_t> killPoint(0, kMostAcknowledgementsBeforeKill);
+  testing_support::ScratchStore store;  // shared with every child
   long kills = 0;
   long recordsChecked = 0;
   for (; kills < kKills && !HasFailure(); ++kills) {
-    ScratchDirectory directory;
+    testing_support::ScratchDirectory directory;
     const std::uint32_t acknowledged = RunAndKill(directory, killPoint(random));
     ExpectAcknowledgedRecordsWhole(directory.path(), acknowledged);
     recordsChecked += acknowledged;

@@ -189,8 +189,8 @@ class FaultSweepTest : public testing::TestWithParam<std::tuple<Scenario, bool>>
   // One Logger's life with call number failAt failing; answers how many
   // calls the plan made fail.
   long RunOnce(long failAt) {
-    ScratchDirectory directory;
-    ScopedScratchStore store;
+    testing_support::ScratchDirectory directory;
+    testing_support::ScratchStore store;
     Prepare(directory.path());
     testing_support::TakeDebugTraces();
 
@@ -204,7 +204,7 @@ class FaultSweepTest : public testing::TestWithParam<std::tuple<Scenario, bool>>
       LoggerPointer logger = NewLogger();
       created = logger != nullptr;
       if (created) {
-        EXPECT_TRUE(logger->OpenSession(directory.text().c_str(), kSession, -1));
+        EXPECT_TRUE(logger->OpenSession(directory.path().c_str(), kSession, -1));
         level = ObjectOf(*logger).level;
         opened = ObjectOf(*logger).file != nullptr;
         WriteRecords(*logger);

@@ -25,10 +25,9 @@ std::string FullDiskRecord(int i) {
 }
 const std::string kRecordWithRoomAgain = "written once there is room again\n";
 
-[[noreturn]] void WriteIntoAFullDisk(const ScratchDirectory& directory) {
-  ScopedScratchStore store;
+[[noreturn]] void WriteIntoAFullDisk(const testing_support::ScratchDirectory& directory) {
   LoggerPointer logger = NewLogger();
-  logger->OpenSession(directory.text().c_str(), "Full", 0);
+  logger->OpenSession(directory.path().c_str(), "Full", 0);
   if (ObjectOf(*logger).file == nullptr) _exit(3);
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
@@ -42,7 +41,8 @@ const std::string kRecordWithRoomAgain = "written once there is room again\n";
 }
 
 TEST(FullDiskTest, RecordsAreCutAtTheLimitAndTheNextOneIsStillTried) {
-  ScratchDirectory directory;
+  testing_support::ScratchDirectory directory;
+  testing_support::ScratchStore store;
   const pid_t child = fork();
   if (child == 0) WriteIntoAFullDisk(directory);
   int status = 0;

@@ -208,11 +208,11 @@ class RecordChecker {
 };
 
 TEST(LoadTest, EveryRecordOfSixteenThreadsStandsWholeInTheFileExactlyOnce) {
-  ScratchDirectory directory;
-  ScopedScratchStore store;
+  testing_support::ScratchDirectory directory;
+  testing_support::ScratchStore store;
   LoggerPointer logger = NewLogger();
   ASSERT_NE(logger, nullptr);
-  logger->OpenSession(directory.text().c_str(), "Load", 0);
+  logger->OpenSession(directory.path().c_str(), "Load", 0);
   ASSERT_NE(ObjectOf(*logger).file, nullptr);
 
   std::atomic<bool> go{false};

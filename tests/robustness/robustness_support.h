@@ -1,6 +1,6 @@
-// Shared pieces of the robustness tests: scratch directories, a store kept
-// apart from every other test's keys, Loggers made through the exports, and
-// session files read back decoded.
+// Shared pieces of the robustness tests: Loggers made through the exports, a
+// check that their lock is free, and session files read back decoded. Scratch
+// directories and stores come from tests/support.
 #ifndef LOGGER_TESTS_ROBUSTNESS_ROBUSTNESS_SUPPORT_H_
 #define LOGGER_TESTS_ROBUSTNESS_ROBUSTNESS_SUPPORT_H_
 
@@ -23,94 +23,12 @@
 #include "format/session_file.h"
 #include "logger.h"
 #include "logger/logger_object.h"
-#include "platform/env.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/scratch_store.h"
 
 namespace robustness {
 
 namespace fs = std::filesystem;
-
-// A number no other scratch object of this process has had.
-inline int NextSerial() {
-  static std::atomic<int> serial{0};
-  return ++serial;
-}
-
-// A directory of its own under the system's temporary directory, removed with
-// everything in it at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory()
-      : path_(fs::temp_directory_path() /
-              ("logger_robustness_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-               "_" + std::to_string(NextSerial()))) {
-    fs::create_directories(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string text() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-// The key under which this process keeps its scratch store keys; the
-// platform's test environment removes it when the program ends.
-inline std::string ScratchStoreRoot() {
-  static const std::string root =
-      "Software\\LoggerRobustnessTests\\" +
-      std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "\\";
-  return root;
-}
-
-// The real store with every key path moved under a prefix of its own, so that
-// a test may set LogLevel and session counters without touching anyone
-// else's.
-class PrefixedRegistry final : public platform::Registry {
- public:
-  PrefixedRegistry(std::string prefix, platform::Registry* inner)
-      : prefix_(std::move(prefix)), inner_(inner) {}
-  long CreateKey(const char* subKey, platform::RegistryKey* key) noexcept override {
-    return inner_->CreateKey((prefix_ + subKey).c_str(), key);
-  }
-  long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
-                  std::uint32_t* size) noexcept override {
-    return inner_->QueryValue(key, valueName, data, size);
-  }
-  long SetDwordValue(platform::RegistryKey key, const char* valueName,
-                     std::uint32_t value) noexcept override {
-    return inner_->SetDwordValue(key, valueName, value);
-  }
-  void CloseKey(platform::RegistryKey key) noexcept override { inner_->CloseKey(key); }
-
- private:
-  std::string prefix_;
-  platform::Registry* inner_;
-};
-
-// The default services with a store of this object's own, for its life.
-class ScopedScratchStore {
- public:
-  ScopedScratchStore()
-      : registry_(ScratchStoreRoot() + std::to_string(NextSerial()) + "\\",
-                  platform::DefaultRegistry()),
-        scope_(WithRegistry(&registry_)) {}
-
- private:
-  static platform::Env WithRegistry(platform::Registry* registry) {
-    platform::Env env = platform::DefaultEnv();
-    env.registry = registry;
-    return env;
-  }
-  PrefixedRegistry registry_;
-  platform::ScopedEnvForTesting scope_;
-};
 
 struct LoggerDeleter {
   void operator()(::Logger* logger) const { KillInterface(LoggerObjectId, logger); }
