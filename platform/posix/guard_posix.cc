@@ -10,8 +10,10 @@
 // A fault that abandons a region inside the C library (inside fwrite, say)
 // leaves whatever that code held as it was, as a structured exception would;
 // the region's body is expected to fault while reading its input, not there.
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <ucontext.h>
 
 #include "platform/guard.h"
 
@@ -64,13 +66,17 @@ void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
     return;
   }
   innermost = region->outer;
+  // The jump does not restore the signal mask (sigsetjmp(..., 0) keeps the
+  // hot path free of system calls), so the mask of the interrupted code is
+  // put back here, on the fault path alone: a runtime that wraps handlers
+  // (a sanitizer) may have blocked every signal for this one.
+  pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(machineContext)->uc_sigmask, nullptr);
   siglongjmp(region->resume, 1);
 }
 
-// SA_NODEFER keeps the signal unblocked while the handler runs, so that after
-// the jump out of it (which does not restore the mask: sigsetjmp(..., 0) keeps
-// the hot path free of system calls) the next fault is caught as well.
-// SA_ONSTACK uses the host's alternate stack when it has one.
+// SA_NODEFER keeps the signal deliverable while the handler runs, so that the
+// default action raised from PassOn takes effect at once. SA_ONSTACK uses the
+// host's alternate stack when it has one.
 __attribute__((noinline)) bool InstallFaultHandlers() {
   for (int signalNumber : kContainedSignals) {
     sigaction(signalNumber, nullptr, &PreviousAction(signalNumber));

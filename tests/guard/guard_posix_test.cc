@@ -52,9 +52,12 @@ void FaultOutsideAfterHostHandler(bool withInfo) {
   std::exit(2);  // the fault went nowhere
 }
 
+// The default action is set explicitly: a sanitizer runtime has its own
+// handler in place from the start.
 void FaultOutsideWithDefaultAction() {
   testing_support::GuardedPages pages;
   faultPages = &pages;
+  signal(SIGSEGV, SIG_DFL);
   if (platform::RunGuarded(&ReadUnreadable, nullptr)) std::exit(1);
   ReadUnreadable(nullptr);
   std::exit(2);
