@@ -178,7 +178,9 @@ TEST_F(BadInputTest, LongSessionNamesReachTheFileSystemWholeOrNotAtAll) {
 }
 
 // A root that fits its 260 bytes keeps the counter under root and name; one
-// that does not is refused and the root before it stays in use.
+// that does not is refused and the root before it stays in use. (Where the
+// store itself cannot hold a key path that long, as Wine's registry cannot,
+// the opening goes on with the default number, as for any store failure.)
 TEST_F(BadInputTest, RegistryRootsAtTheirLimitKeepTheCounterUnderTheWholeRoot) {
   struct Case {
     std::size_t length;
@@ -190,14 +192,17 @@ TEST_F(BadInputTest, RegistryRootsAtTheirLimitKeepTheCounterUnderTheWholeRoot) {
     while (root.size() < c.length) root += std::string(9, 'k') + "\\";
     root.resize(c.length);
     const std::string name = "Root" + std::to_string(c.length);
-    LoggerPointer logger = NewLogger();
-    logger->SetRegistryRoot(root.c_str());
-    logger->OpenSession(directory.path().c_str(), name.c_str(), 0);
     std::string key = c.fits ? root : std::string(logger::kDefaultRegistryRoot);
     logger::AppendPath(key, name, logger::kKeySeparator);
+    const bool storable = settings::WriteRegistryDword(key.c_str(), "Probe", 0,
+                                                       settings::RootKey::kCurrentUser);
+    LoggerPointer logger = NewLogger();
+    logger->SetRegistryRoot(root.c_str());
+    EXPECT_TRUE(logger->OpenSession(directory.path().c_str(), name.c_str(), 0));
     EXPECT_EQ(settings::ReadRegistryDword(key.c_str(), settings::kLogSessionValue, -99,
                                           settings::RootKey::kCurrentUser),
-              1);
+              storable ? 1 : -99);
+    EXPECT_TRUE(fs::exists(SessionFile(directory.path(), name, 0)));
   }
 }
 

@@ -33,12 +33,14 @@ inline std::string CrashRecord(std::uint32_t i) {
   return record + "\n";
 }
 
-// The child's side: opens a session in directory and writes records until
-// ack reports that the parent is gone (or the child is killed).
-inline void WriteRecordsUntilKilled(const std::string& directory,
+// The child's side: opens a session in directory (with its counter under
+// root, when one is given) and writes records until ack reports that the
+// parent is gone, or the child is killed.
+inline void WriteRecordsUntilKilled(const std::string& directory, const std::string& root,
                                     const std::function<bool(std::uint32_t)>& ack) {
   LoggerPointer logger = NewLogger();
   if (logger == nullptr) return;
+  if (!root.empty()) logger->SetRegistryRoot(root.c_str());
   logger->OpenSession(directory.c_str(), kCrashSession, 0);
   for (std::uint32_t i = 0;; ++i) {
     logger->LogText(0, CrashRecord(i).c_str());

@@ -29,7 +29,7 @@ bool ReadAcknowledgement(int descriptor) {
 }
 
 [[noreturn]] void RunChild(const testing_support::ScratchDirectory& directory, int ackDescriptor) {
-  WriteRecordsUntilKilled(directory.path(), [ackDescriptor](std::uint32_t number) {
+  WriteRecordsUntilKilled(directory.path(), "", [ackDescriptor](std::uint32_t number) {
     return write(ackDescriptor, &number, sizeof number) == sizeof number;
   });
   _exit(0);
