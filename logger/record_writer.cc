@@ -75,7 +75,10 @@ __attribute__((noinline)) void LogLongNamedInteger(::Logger& logger, int32_t lev
 }  // namespace
 
 // Every test is made before the lock is taken, in this order; levels compare
-// as signed numbers.
+// as signed numbers. The first byte is read outside the guarded region: a
+// text that is not readable at all faults in the caller's code (an XML record
+// calls this from inside its own region), one that runs into unreadable
+// memory later faults while it is measured, inside the region.
 void LOGGER_CALL LoggerObject::LogText(int32_t recordLevel, const char* text) {
   if (recordLevel > level || text == nullptr || text[0] == '\0' || file == nullptr) return;
   WriteUnderLock(lock, file, text);
