@@ -41,9 +41,11 @@ struct sigaction& PreviousAction(int signalNumber) {
 // arguments the system gave us. For the default action (and for "ignore",
 // which the system does not honour for a real fault either) the default is
 // restored and the signal raised again, so the process ends as it would have
-// without us.
+// without us. A signal sent by a process (si_code <= 0) that was ignored
+// stays ignored.
 void PassOn(int signalNumber, siginfo_t* info, void* machineContext) {
   const struct sigaction& previous = PreviousAction(signalNumber);
+  if (previous.sa_handler == SIG_IGN && info->si_code <= 0) return;
   if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;

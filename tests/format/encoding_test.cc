@@ -66,7 +66,8 @@ std::string EncodeByteByByte(const std::string& plain) {
 // last block, also among neighbours that scramble to 0x09 and 0x0B.
 TEST(EncodingTest, TheExpandedByteIsFoundAtEveryPosition) {
   const char expanded = static_cast<char>(format::kExpandedPlainByte);
-  for (const char filler : {'x', static_cast<char>(expanded - 1), static_cast<char>(expanded + 1)}) {
+  const char neighbours[] = {'x', static_cast<char>(expanded - 1), static_cast<char>(expanded + 1)};
+  for (const char filler : neighbours) {
     for (std::size_t length = 1; length <= 50; ++length) {
       for (std::size_t at = 0; at < length; ++at) {
         std::string plain(length, filler);

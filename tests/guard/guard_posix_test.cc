@@ -63,6 +63,24 @@ void FaultOutsideWithDefaultAction() {
   std::exit(2);
 }
 
+// The host ignores SIGSEGV: one sent by a process stays ignored, a real
+// fault outside every region still ends the process, as without the guard.
+void SentWhileIgnored() {
+  signal(SIGSEGV, SIG_IGN);
+  if (platform::RunGuarded([](void*) {}, nullptr) != true) std::exit(1);
+  raise(SIGSEGV);
+  std::exit(kHostHandlerExit);
+}
+
+void FaultWhileIgnored() {
+  testing_support::GuardedPages pages;
+  faultPages = &pages;
+  signal(SIGSEGV, SIG_IGN);
+  if (platform::RunGuarded(&ReadUnreadable, nullptr)) std::exit(1);
+  ReadUnreadable(nullptr);
+  std::exit(2);
+}
+
 class GuardPosixDeathTest : public ::testing::Test {
  protected:
   // A re-executed child starts without the guard's handler, so the host's
@@ -78,6 +96,11 @@ TEST_F(GuardPosixDeathTest, AFaultOutsideEveryRegionReachesTheHostHandler) {
 
 TEST_F(GuardPosixDeathTest, AFaultOutsideEveryRegionKeepsTheDefaultAction) {
   EXPECT_EXIT(FaultOutsideWithDefaultAction(), ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+TEST_F(GuardPosixDeathTest, AnIgnoredSignalStaysIgnoredButARealFaultDoesNot) {
+  EXPECT_EXIT(SentWhileIgnored(), ::testing::ExitedWithCode(kHostHandlerExit), "");
+  EXPECT_EXIT(FaultWhileIgnored(), ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 // Reading a mapped page past the end of its file raises SIGBUS.
