@@ -38,9 +38,10 @@ GuardFrame* ChainHead() {
 
 void SetChainHead(GuardFrame* head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
-// RtlUnwind on x86 does not keep ebx, esi, edi and ebp for its caller as the
-// calling convention would have it, so it is called from assembly that saves
-// them itself. Target IP null: RtlUnwind returns here when done.
+// RtlUnwind returns through a register context it captured itself, and
+// implementations differ in which of ebx, esi, edi and ebp that context keeps
+// for the caller; so it is called from assembly that saves them itself.
+// Target IP null: RtlUnwind returns here when done.
 void UnwindFramesNewerThan(GuardFrame* frame, EXCEPTION_RECORD* record) {
   using Unwind = VOID(NTAPI*)(PVOID, PVOID, PEXCEPTION_RECORD, PVOID);
   Unwind unwind = &RtlUnwind;
