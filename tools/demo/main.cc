@@ -109,14 +109,19 @@ void AddOptions(CLI::App& app, DemoOptions& options) {
   app.add_option("--int", options.integers, "an integer record (repeatable)");
   app.add_option("--named", options.namedIntegers,
                  "a named integer record NAME=VALUE (repeatable)");
-  auto* xml = app.add_option("--xml", options.xmlFiles, "an XML document to log (repeatable)");
-  app.add_option("--xml-node", options.xmlNodeQueries,
-                 "an XPath query: log each node it selects in every --xml document")
-      ->needs(xml);
-  app.footer(
+  if (demo::XmlRecordsAvailable()) {
+    auto* xml = app.add_option("--xml", options.xmlFiles, "an XML document to log (repeatable)");
+    app.add_option("--xml-node", options.xmlNodeQueries,
+                   "an XPath query: log each node it selects in every --xml document")
+        ->needs(xml);
+  }
+  std::string order =
       "Records are logged in this order: the lines of standard input, each with its line feed;\n"
-      "the --int values; the --named values; each --xml document, followed by the nodes its\n"
-      "--xml-node queries select.");
+      "the --int values; the --named values";
+  if (demo::XmlRecordsAvailable()) {
+    order += ";\neach --xml document, followed by the nodes its --xml-node queries select";
+  }
+  app.footer(order + ".");
 }
 
 }  // namespace
@@ -130,9 +135,6 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     for (const std::string& text : options.namedIntegers) ParseNamed(text);
-    if (!options.xmlFiles.empty() && !demo::XmlRecordsAvailable()) {
-      throw CLI::ValidationError("--xml", "this build of the demo has no XML library");
-    }
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;
   }

@@ -106,6 +106,19 @@ ExitCode Run(Commands& commands) {
   return lgr::RunCounter(commands.counter);
 }
 
+// CLI11 would only say that a command is required.
+bool IsUnknownCommand(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->check_name(argv[1])) return false;
+  }
+  std::fprintf(stderr,
+               "lgr: unknown command '%s' (commands: cat, follow, ls, level, counter)\n"
+               "Run with --help for more information.\n",
+               argv[1]);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +128,7 @@ int main(int argc, char** argv) {
   app.footer(kExitStatusFooter);
   Commands commands;
   AddCommands(app, commands);
+  if (IsUnknownCommand(app, argc, argv)) return static_cast<int>(ExitCode::kUsage);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
