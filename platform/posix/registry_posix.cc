@@ -92,19 +92,20 @@ class FileStoreRegistry final : public Registry {
 
   // Written to a temporary file beside the value and renamed over it, so a
   // reader or a crash sees the old data or the new, never a part.
-  long SetDwordValue(RegistryKey key, const char* valueName, std::uint32_t value) noexcept override {
+  long SetDwordValue(RegistryKey key, const char* valueName,
+                     std::uint32_t value) noexcept override {
     try {
-      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
-                                     static_cast<std::uint8_t>(value >> 8),
-                                     static_cast<std::uint8_t>(value >> 16),
-                                     static_cast<std::uint8_t>(value >> 24)};
+      const std::uint8_t bytes[4] = {
+          static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
       std::string temporary =
           static_cast<OpenKey*>(key)->directory + "/" + store_layout::kTemporaryFileTemplate;
       const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
       if (descriptor < 0) return kAccessDenied;
       const bool written = WriteAll(descriptor, bytes, sizeof bytes) && fsync(descriptor) == 0;
       const bool closed = close(descriptor) == 0;
-      if (!written || !closed || rename(temporary.c_str(), ValuePath(key, valueName).c_str()) != 0) {
+      if (!written || !closed ||
+          rename(temporary.c_str(), ValuePath(key, valueName).c_str()) != 0) {
         unlink(temporary.c_str());
         return kWriteFault;
       }

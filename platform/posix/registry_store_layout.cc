@@ -64,8 +64,8 @@ std::optional<std::string> HomeDirectory() {
   std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
     return std::nullopt;
   }
   return std::string(found->pw_dir);
@@ -80,11 +80,13 @@ bool IsDirectory(const std::string& path) {
 // same moment by another process counts as made.
 bool MakeDirectories(const std::string& path) {
   if (IsDirectory(path)) return true;
-  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+  std::size_t slash = 0;
+  do {
+    slash = path.find('/', slash + 1);
     const std::string prefix = path.substr(0, slash);
     if (mkdir(prefix.c_str(), 0700) != 0 && !IsDirectory(prefix)) return false;
-    if (slash == std::string::npos) return true;
-  }
+  } while (slash != std::string::npos);
+  return true;
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ class Win32Registry final : public Registry {
  public:
   long CreateKey(const char* subKey, RegistryKey* key) noexcept override {
     HKEY opened = nullptr;
-    const LONG status = RegCreateKeyExA(HKEY_CURRENT_USER, subKey, 0, nullptr,
-                                        REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                                        &opened, nullptr);
+    const LONG status =
+        RegCreateKeyExA(HKEY_CURRENT_USER, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &opened, nullptr);
     if (status == ERROR_SUCCESS) *key = opened;
     return status;
   }
@@ -27,7 +27,8 @@ class Win32Registry final : public Registry {
     return status;
   }
 
-  long SetDwordValue(RegistryKey key, const char* valueName, std::uint32_t value) noexcept override {
+  long SetDwordValue(RegistryKey key, const char* valueName,
+                     std::uint32_t value) noexcept override {
     const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
                            static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     return RegSetValueExA(static_cast<HKEY>(key), valueName, 0, REG_DWORD, bytes, sizeof bytes);

@@ -1,6 +1,8 @@
 // A host's view: the component loaded at run time opens sessions whose
 // counters live in the user's own store and whose files decode to the
 // records written.
+#include "tests/support/loaded_component.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "format/encoding.h"
 #include "tests/session/session_fixture.h"
-#include "tests/support/loaded_component.h"
 
 namespace session_testing {
 namespace {

@@ -42,14 +42,15 @@ TEST_P(SessionLevelTest, IsTheArgumentOrForMinusOneTheStoredLogLevel) {
   EXPECT_EQ(logger.calls[0].level, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, SessionLevelTest,
-    testing::Values(LevelCase{"MinusOneWithoutLogLevel", -1, std::nullopt, 0},
-                    LevelCase{"MinusOneWithLogLevel", -1, 3, 3},
-                    LevelCase{"MinusTwoIgnoresLogLevel", -2, 3, -2},
-                    LevelCase{"ZeroIgnoresLogLevel", 0, 3, 0},
-                    LevelCase{"FiveIgnoresLogLevel", 5, 3, 5}),
-    [](const testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Levels, SessionLevelTest,
+                         testing::Values(LevelCase{"MinusOneWithoutLogLevel", -1, std::nullopt, 0},
+                                         LevelCase{"MinusOneWithLogLevel", -1, 3, 3},
+                                         LevelCase{"MinusTwoIgnoresLogLevel", -2, 3, -2},
+                                         LevelCase{"ZeroIgnoresLogLevel", 0, 3, 0},
+                                         LevelCase{"FiveIgnoresLogLevel", 5, 3, 5}),
+                         [](const testing::TestParamInfo<LevelCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(SessionTest, TheFirstSessionOfANameCreatesItsKeyAndTakesNumberZero) {
   ASSERT_FALSE(store.KeyExists(kNetKey));
@@ -73,7 +74,9 @@ TEST_P(SessionCounterTest, NamesTheFileDeletesTenBackAndAdvances) {
   const CounterCase& c = GetParam();
   SetCounter(kNetKey, c.stored);
   std::filesystem::create_directories(LogDirectory());
-  if (c.deleted) testing_support::WriteWholeFile(SessionFile("Net" + std::to_string(*c.deleted) + ".lgr"), "old");
+  if (c.deleted)
+    testing_support::WriteWholeFile(SessionFile("Net" + std::to_string(*c.deleted) + ".lgr"),
+                                    "old");
   EXPECT_TRUE(Open("Net"));
   const std::string opened = SessionFile("Net" + std::to_string(c.stored) + ".lgr");
   EXPECT_THAT(Arguments("FileSystem.OpenSessionFile"), ElementsAre(opened));
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SessionTest, OpeningsZeroToTwelveLeaveFilesZeroAndThreeToTwelve) {
   for (int opening = 0; opening <= 12; ++opening) ASSERT_TRUE(Open("Net"));
   std::set<std::string> expected = {"Net0.lgr"};
-  for (int number = 3; number <= 12; ++number) expected.insert("Net" + std::to_string(number) + ".lgr");
+  for (int number = 3; number <= 12; ++number)
+    expected.insert("Net" + std::to_string(number) + ".lgr");
   EXPECT_EQ(FileNamesIn(LogDirectory()), expected);
   EXPECT_EQ(Counter(kNetKey), 13);
 }
@@ -158,13 +162,13 @@ TEST_P(SessionNameTest, PlacesTheFileAndTheCounter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SessionNameTest,
-    testing::Values(
-        NameCase{"Plain", "Net", "Net0.lgr", kNetKey, true},
-        NameCase{"LeadingBackslash", "\\Net", "Net0.lgr", kNetKey, true},
-        // The sub-directory is not created, so that file does not open; the
-        // key is nested, and the read creates it.
-        NameCase{"InnerBackslash", "Sub\\Net", "Sub/Net0.lgr", std::string(kRoot) + "Sub\\Net", false},
-        NameCase{"Empty", "", "0.lgr", kRoot, true}),
+    testing::Values(NameCase{"Plain", "Net", "Net0.lgr", kNetKey, true},
+                    NameCase{"LeadingBackslash", "\\Net", "Net0.lgr", kNetKey, true},
+                    // The sub-directory is not created, so that file does not open; the
+                    // key is nested, and the read creates it.
+                    NameCase{"InnerBackslash", "Sub\\Net", "Sub/Net0.lgr",
+                             std::string(kRoot) + "Sub\\Net", false},
+                    NameCase{"Empty", "", "0.lgr", kRoot, true}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST_F(SessionTest, AnExistingFileOfTheNewNumberIsEmptied) {
@@ -253,15 +257,15 @@ TEST_F(SessionTest, StepsRunInTheirOrder) {
   for (std::size_t i = before; i < log.size(); ++i) {
     steps.push_back(log[i].operation + " " + log[i].argument);
   }
-  EXPECT_THAT(steps, ElementsAre("FileSystem.MakeDirectory " + LogDirectory() + separator,
-                                 std::string("NamedLocks.Acquire ") + kNetKey,
-                                 std::string("Registry.CreateKey ") + kNetKey,
-                                 "Registry.QueryValue LogSession",
-                                 "FileSystem.RemoveFile " + SessionFile("Net1.lgr"),
-                                 std::string("Registry.CreateKey ") + kNetKey,
-                                 "Registry.SetDwordValue LogSession",
-                                 "FileSystem.OpenSessionFile " + SessionFile("Net11.lgr"),
-                                 "TimeText.FormatTime ", "TimeText.FormatDate "));
+  EXPECT_THAT(
+      steps,
+      ElementsAre("FileSystem.MakeDirectory " + LogDirectory() + separator,
+                  std::string("NamedLocks.Acquire ") + kNetKey,
+                  std::string("Registry.CreateKey ") + kNetKey, "Registry.QueryValue LogSession",
+                  "FileSystem.RemoveFile " + SessionFile("Net1.lgr"),
+                  std::string("Registry.CreateKey ") + kNetKey, "Registry.SetDwordValue LogSession",
+                  "FileSystem.OpenSessionFile " + SessionFile("Net11.lgr"), "TimeText.FormatTime ",
+                  "TimeText.FormatDate "));
 }
 
 }  // namespace

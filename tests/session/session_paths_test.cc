@@ -32,21 +32,19 @@ TEST_P(AppendPathTest, JoinsWithExactlyOneSeparator) {
   EXPECT_EQ(slashed, WithSlashes(c.joined));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AppendPathTest,
-    testing::Values(JoinCase{"C:\\Host", "Logger\\", "C:\\Host\\Logger\\"},
-                    JoinCase{"C:\\Host\\", "Logger\\", "C:\\Host\\Logger\\"},
-                    JoinCase{"C:\\Host", "\\Net", "C:\\Host\\Net"},
-                    JoinCase{"C:\\Host\\", "\\Net", "C:\\Host\\Net"},
-                    // Only one leading separator of the piece is dropped.
-                    JoinCase{"C:\\Host\\", "\\\\Net", "C:\\Host\\\\Net"},
-                    JoinCase{"C:\\Host", "", "C:\\Host\\"},
-                    JoinCase{"C:\\Host\\", "", "C:\\Host\\"},
-                    // An empty base counts as ending with a separator, so the
-                    // result is relative, never in the root.
-                    JoinCase{"", "Logger\\", "Logger\\"},
-                    JoinCase{"", "\\Net", "Net"},
-                    JoinCase{"", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, AppendPathTest,
+                         testing::Values(JoinCase{"C:\\Host", "Logger\\", "C:\\Host\\Logger\\"},
+                                         JoinCase{"C:\\Host\\", "Logger\\", "C:\\Host\\Logger\\"},
+                                         JoinCase{"C:\\Host", "\\Net", "C:\\Host\\Net"},
+                                         JoinCase{"C:\\Host\\", "\\Net", "C:\\Host\\Net"},
+                                         // Only one leading separator of the piece is dropped.
+                                         JoinCase{"C:\\Host\\", "\\\\Net", "C:\\Host\\\\Net"},
+                                         JoinCase{"C:\\Host", "", "C:\\Host\\"},
+                                         JoinCase{"C:\\Host\\", "", "C:\\Host\\"},
+                                         // An empty base counts as ending with a separator, so the
+                                         // result is relative, never in the root.
+                                         JoinCase{"", "Logger\\", "Logger\\"},
+                                         JoinCase{"", "\\Net", "Net"}, JoinCase{"", "", ""}));
 
 TEST(SessionNameInFilePathTest, BackslashesBecomeTheFileSeparator) {
   EXPECT_EQ(logger::SessionNameInFilePath("Sub\\Net", '/'), "Sub/Net");

@@ -1,10 +1,9 @@
 // The header's date and time on POSIX: the pictures in the C locale, and the
 // month name of the user's LC_TIME locale, taken from the environment
 // without touching the process's own locale.
+#include <gtest/gtest.h>
 #include <locale.h>
 #include <time.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,8 +84,9 @@ TEST_F(SessionTest, TheMonthIsNamedInTheEnvironmentsTimeLocale) {
   localtime_r(&now, &local);
   const std::string month = local.tm_mon < 9 ? "Xa" + std::to_string(local.tm_mon + 1)
                                              : "Xb" + std::to_string(local.tm_mon - 9);
-  EXPECT_TRUE(std::regex_match(logger.calls[0].text,
-                               std::regex("^[1-9][0-9]? " + month + " [0-9]{4} - [0-2][0-9]:[0-5][0-9]\n$")))
+  EXPECT_TRUE(std::regex_match(
+      logger.calls[0].text,
+      std::regex("^[1-9][0-9]? " + month + " [0-9]{4} - [0-2][0-9]:[0-5][0-9]\n$")))
       << logger.calls[0].text;
   EXPECT_EQ(setlocale(LC_ALL, nullptr), processLocale);
 }

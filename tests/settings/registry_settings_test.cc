@@ -45,11 +45,10 @@ TEST_P(WrittenValueTest, IsStoredAsFourLittleEndianBytesAndReadsBack) {
   EXPECT_EQ(ReadRegistryDword("Numbers", "Value", 7, kUser), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, WrittenValueTest,
-    testing::Values(WrittenCase{-1, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
-                    WrittenCase{0x01020304, Bytes({0x04, 0x03, 0x02, 0x01})},
-                    WrittenCase{INT32_MIN, Bytes({0x00, 0x00, 0x00, 0x80})}));
+INSTANTIATE_TEST_SUITE_P(Values, WrittenValueTest,
+                         testing::Values(WrittenCase{-1, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+                                         WrittenCase{0x01020304, Bytes({0x04, 0x03, 0x02, 0x01})},
+                                         WrittenCase{INT32_MIN, Bytes({0x00, 0x00, 0x00, 0x80})}));
 
 TEST(SettingsStoreTest, AWriteReplacesTheValue) {
   ScratchStore store;
@@ -73,20 +72,19 @@ class RawDataTest : public testing::TestWithParam<RawDataCase> {};
 TEST_P(RawDataTest, ReadsOverTheDefault) {
   ScratchStore store;
   store.SetRawValue("Raw", "Value", GetParam().data);
-  EXPECT_EQ(ReadRegistryDword("Raw", "Value", GetParam().defaultValue, kUser),
-            GetParam().expected);
+  EXPECT_EQ(ReadRegistryDword("Raw", "Value", GetParam().defaultValue, kUser), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, RawDataTest,
-    testing::Values(
-        RawDataCase{"OneByteOverZero", Bytes({0x05}), 0, 5},
-        RawDataCase{"OneByteOverOtherBytes", Bytes({0x05}), 0x11223344, 0x11223305},
-        RawDataCase{"TwoBytes", Bytes({0x01, 0x02}), -1, static_cast<std::int32_t>(0xFFFF0201)},
-        RawDataCase{"NoData", "", 9, 9},
-        RawDataCase{"FourBytes", Bytes({0x10, 0x00, 0x00, 0x00}), 9, 16},
-        RawDataCase{"FiveBytes", Bytes({1, 2, 3, 4, 5}), 9, 9},
-        RawDataCase{"EightBytes", Bytes({1, 0, 0, 0, 0, 0, 0, 0}), 9, 9}),
+    testing::Values(RawDataCase{"OneByteOverZero", Bytes({0x05}), 0, 5},
+                    RawDataCase{"OneByteOverOtherBytes", Bytes({0x05}), 0x11223344, 0x11223305},
+                    RawDataCase{"TwoBytes", Bytes({0x01, 0x02}), -1,
+                                static_cast<std::int32_t>(0xFFFF0201)},
+                    RawDataCase{"NoData", "", 9, 9},
+                    RawDataCase{"FourBytes", Bytes({0x10, 0x00, 0x00, 0x00}), 9, 16},
+                    RawDataCase{"FiveBytes", Bytes({1, 2, 3, 4, 5}), 9, 9},
+                    RawDataCase{"EightBytes", Bytes({1, 0, 0, 0, 0, 0, 0, 0}), 9, 9}),
     [](const testing::TestParamInfo<RawDataCase>& info) { return info.param.name; });
 
 TEST(SettingsStoreTest, AKeyThatCannotBeCreatedGivesTheDefaultAndRefusesWrites) {

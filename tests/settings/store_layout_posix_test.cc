@@ -1,11 +1,10 @@
 // The POSIX file store: where keys and values lie, that names from the host
 // cannot leave the store, and that writes replace a value whole.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,14 +93,12 @@ TEST_P(NameMappingTest, MapsOneToOneOntoSafeEntryNames) {
   EXPECT_EQ(layout::ValueNameOfFile(c.valueFile), c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameMappingTest,
-                         testing::Values(NameCase{"LogSession", "LogSession", "@LogSession"},
-                                         NameCase{".", "%2E", "@."},
-                                         NameCase{"..", "%2E%2E", "@.."},
-                                         NameCase{"a/b", "a%2Fb", "@a%2Fb"},
-                                         NameCase{"100%", "100%25", "@100%25"},
-                                         NameCase{"@home", "%40home", "@@home"},
-                                         NameCase{"...", "...", "@..."}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameMappingTest,
+    testing::Values(NameCase{"LogSession", "LogSession", "@LogSession"}, NameCase{".", "%2E", "@."},
+                    NameCase{"..", "%2E%2E", "@.."}, NameCase{"a/b", "a%2Fb", "@a%2Fb"},
+                    NameCase{"100%", "100%25", "@100%25"}, NameCase{"@home", "%40home", "@@home"},
+                    NameCase{"...", "...", "@..."}));
 
 TEST(StoreLayoutTest, EntriesTheMappingCannotMakeAreNotKeysOrValues) {
   for (const char* entry : {"%lock", "%tmp-ab12CD", "%2e", "%4", "@value", "", "a%2fb"}) {
@@ -132,7 +129,8 @@ TEST(StoreLayoutTest, HostileNamesStayInsideTheStoreAndApart) {
   const std::vector<std::string> keys = {"Host\\.",      "Host\\..",  "Host\\..\\..", "Host\\a/b",
                                          "Host\\../x",   "Host\\%2E", "Host\\@x",     "Host\\%",
                                          "..\\..\\Host", "Host"};
-  const std::vector<std::string> values = {".", "..", "../../escape", "/tmp/escape", "", "@", "%40"};
+  const std::vector<std::string> values = {".", "..", "../../escape", "/tmp/escape",
+                                           "",  "@",  "%40"};
   std::map<std::pair<std::string, std::string>, std::int32_t> written;
   std::int32_t next = 100;
   for (const std::string& key : keys) {

@@ -1,8 +1,7 @@
 // The Windows back end writes real REG_DWORD values into the current user's
 // registry.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "settings/registry_settings.h"
 #include "tests/support/scratch_store.h"

@@ -106,8 +106,8 @@ void ScratchStore::SetRawValue(const std::string& relativeKey, const std::string
                       nullptr) != ERROR_SUCCESS) {
     throw std::runtime_error("cannot create " + relativeKey);
   }
-  RegSetValueExA(key, valueName.c_str(), 0, REG_BINARY,
-                 reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+  RegSetValueExA(key, valueName.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(data.data()),
+                 static_cast<DWORD>(data.size()));
   RegCloseKey(key);
 }
 
