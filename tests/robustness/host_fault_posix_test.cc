@@ -12,7 +12,10 @@
 namespace robustness {
 namespace {
 
+// The host's own handling is the default action, set explicitly because a
+// sanitizer runtime has its handler in place from the start.
 void FaultInIsSuppressed(const std::string& directory) {
+  signal(SIGSEGV, SIG_DFL);
   testing_support::GuardedPages pages;
   LoggerPointer logger = NewLogger();
   logger->OpenSession(directory.c_str(), "HostFault", 0);
