@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 
 #include "tests/support/scratch_store.h"
@@ -13,7 +14,11 @@ class RedirectedRegistry final : public platform::Registry {
  public:
   explicit RedirectedRegistry(std::string prefix) : prefix_(std::move(prefix)) {}
   long CreateKey(const char* subKey, platform::RegistryKey* key) noexcept override {
-    return inner_->CreateKey((prefix_ + "\\" + subKey).c_str(), key);
+    try {
+      return inner_->CreateKey((prefix_ + "\\" + subKey).c_str(), key);
+    } catch (const std::bad_alloc&) {
+      return ERROR_OUTOFMEMORY;  // as the registry answers without memory
+    }
   }
   long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
