@@ -11,12 +11,9 @@
 #include <string>
 
 #include "format/encoding.h"
+#include "tests/fuzz/require.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Decodes stored in chunks whose sizes a generator seeded by seed picks, from
 // empty chunks up to a few hundred bytes.
@@ -45,11 +42,11 @@ std::string DecodeByteByByte(const std::string& stored) {
 void CheckEncoding(const std::string& plain) {
   const std::size_t size = format::EncodedSize(plain.data(), plain.size());
   std::string stored(size, '\0');
-  Require(format::Encode(plain.data(), plain.size(), stored.data()) == size);
+  REQUIRE(format::Encode(plain.data(), plain.size(), stored.data()) == size);
   for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] == '\n') Require(i > 0 && stored[i - 1] == '\r');
+    if (stored[i] == '\n') REQUIRE(i > 0 && stored[i - 1] == '\r');
   }
-  Require(format::Decode(stored) == plain);
+  REQUIRE(format::Decode(stored) == plain);
 }
 
 }  // namespace
@@ -60,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = provider.ConsumeRemainingBytesAsString();
 
   const std::string whole = format::Decode(bytes);
-  Require(whole.size() <= bytes.size());
-  Require(DecodeInChunks(bytes, seed) == whole);
-  Require(DecodeByteByByte(bytes) == whole);
+  REQUIRE(whole.size() <= bytes.size());
+  REQUIRE(DecodeInChunks(bytes, seed) == whole);
+  REQUIRE(DecodeByteByByte(bytes) == whole);
 
   CheckEncoding(bytes);
   return 0;
