@@ -58,6 +58,8 @@ void LoggerSession::Open(int32_t sessionLevel) {
     object_->level = sessionLevel;
   }
   if (object_->file == nullptr) throw std::runtime_error("no session file");
+  // A dropped case that wrote its records would measure the wrong thing.
+  if (object_->level != sessionLevel) throw std::runtime_error("session at another level");
 }
 
 }  // namespace bench

@@ -17,13 +17,14 @@ class LoggerObject;
 namespace bench {
 
 // Every record is logged at this level; a session at kWritingLevel writes
-// it, one at kDroppingLevel drops it. Both are below the header's level, so
-// that the session file, like each peer's file, holds the records alone: a
-// header would move every record off the page boundaries where the peers'
-// long records begin, and the kernel's part of each write with them.
+// it, one at kDroppingLevel drops it (not -1, which asks OpenSession for the
+// stored level). Both are below the header's level, so that the session
+// file, like each peer's file, holds the records alone: a header would move
+// every record off the page boundaries where the peers' long records begin,
+// and the kernel's part of each write with them.
 inline constexpr int32_t kRecordLevel = 0;
 inline constexpr int32_t kWritingLevel = 0;
-inline constexpr int32_t kDroppingLevel = -1;
+inline constexpr int32_t kDroppingLevel = -2;
 
 // The fixed records of the integer operations and their stored sizes.
 inline constexpr int32_t kIntegerValue = -1234567890;  // "-1234567890\n"
