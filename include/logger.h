@@ -137,9 +137,40 @@ typedef struct LoggerVtbl {
   void(LOGGER_CALL* SetRegistryRoot)(struct Logger* self, const char* root);
 } LoggerVtbl;
 
+/* The host's XML objects as a C host builds them: slot N here is operation N
+ * of XmlDocument and XmlNode above. */
+typedef struct XmlDocumentVtbl {
+  LoggerResult(LOGGER_CALL* QueryInterface)(struct XmlDocument* self, const LoggerGuid* iid,
+                                            void** out);
+  LoggerCount(LOGGER_CALL* AddRef)(struct XmlDocument* self);
+  LoggerCount(LOGGER_CALL* Release)(struct XmlDocument* self);
+  bool(LOGGER_CALL* IsSuppressed)(struct XmlDocument* self);
+  LoggerResult(LOGGER_CALL* RenderText)(struct XmlDocument* self, char** text, int32_t* out1,
+                                        int32_t* out2, int32_t a, int32_t b, int32_t c, int32_t d,
+                                        int32_t e);
+  LoggerResult(LOGGER_CALL* ReleaseText)(struct XmlDocument* self, char* text);
+} XmlDocumentVtbl;
+
+typedef struct XmlNodeVtbl {
+  LoggerResult(LOGGER_CALL* QueryInterface)(struct XmlNode* self, const LoggerGuid* iid,
+                                            void** out);
+  LoggerCount(LOGGER_CALL* AddRef)(struct XmlNode* self);
+  LoggerCount(LOGGER_CALL* Release)(struct XmlNode* self);
+  LoggerResult(LOGGER_CALL* RenderText)(struct XmlNode* self, char** text, int32_t* out1,
+                                        int32_t* out2, int32_t a, int32_t b, int32_t c, int32_t d,
+                                        int32_t e);
+  LoggerResult(LOGGER_CALL* ReleaseText)(struct XmlNode* self, char* text);
+} XmlNodeVtbl;
+
 #ifndef __cplusplus
 struct Logger {
   const LoggerVtbl* lpVtbl;
+};
+struct XmlDocument {
+  const XmlDocumentVtbl* lpVtbl;
+};
+struct XmlNode {
+  const XmlNodeVtbl* lpVtbl;
 };
 #endif
 
