@@ -16,8 +16,14 @@ class PosixFileSystem final : public FileSystem {
 
   bool RemoveFile(const char* path) noexcept override { return unlink(path) == 0; }
 
+  // 'e': the descriptor does not pass into the host's child programs. 'c': the
+  // open, writes and flushes are no cancellation points, so a host thread
+  // with a cancellation pending finishes its record, leaves the lock and is
+  // cancelled at its next cancellation point outside the component; a
+  // cancellation inside the guarded region could neither be contained nor
+  // pass through it.
   std::FILE* OpenSessionFile(const char* path) noexcept override {
-    std::FILE* stream = std::fopen(path, "w+be");
+    std::FILE* stream = std::fopen(path, "w+bec");
     if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
   }
