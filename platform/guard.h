@@ -13,6 +13,9 @@
 //   - Regions may nest; a fault is caught by the innermost one.
 //   - Faults outside every region are not touched: on POSIX they go to the
 //     handler that was installed before, or to the default action.
+//   - The unwinding of a cancelled or exiting POSIX thread is no fault: it
+//     passes through the region, which ends with it. (It cannot be kept: the C
+//     library ends the process when it is not passed on.)
 #ifndef LOGGER_PLATFORM_GUARD_H_
 #define LOGGER_PLATFORM_GUARD_H_
 
@@ -20,7 +23,7 @@ namespace platform {
 
 using GuardedBody = void (*)(void* context);
 
-bool RunGuarded(GuardedBody body, void* context) noexcept;
+bool RunGuarded(GuardedBody body, void* context);
 
 }  // namespace platform
 

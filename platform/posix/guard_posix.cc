@@ -15,6 +15,8 @@
 #include <signal.h>
 #include <ucontext.h>
 
+#include <cxxabi.h>
+
 #include "platform/guard.h"
 
 namespace platform {
@@ -91,10 +93,17 @@ __attribute__((noinline)) bool InstallFaultHandlers() {
   return true;
 }
 
-__attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* context) noexcept {
+// A host thread that is cancelled (or calls pthread_exit) inside the region,
+// in host code that the region calls, unwinds through it by an exception of
+// the C library's; it goes on, and the region is gone with its frames.
+__attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* context,
+                                                     const Region& region) {
   try {
     body(context);
     return true;
+  } catch (abi::__forced_unwind&) {
+    innermost = region.outer;
+    throw;
   } catch (...) {
     return false;
   }
@@ -102,7 +111,7 @@ __attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* con
 
 }  // namespace
 
-bool RunGuarded(GuardedBody body, void* context) noexcept {
+bool RunGuarded(GuardedBody body, void* context) {
   // Installed on first use, once per process (a thread-safe static).
   static const bool installed = InstallFaultHandlers();
   static_cast<void>(installed);
@@ -111,7 +120,7 @@ bool RunGuarded(GuardedBody body, void* context) noexcept {
   region.outer = innermost;
   if (sigsetjmp(region.resume, 0) != 0) return false;  // OnFault has popped the region
   innermost = &region;
-  const bool finished = RunCatchingExceptions(body, context);
+  const bool finished = RunCatchingExceptions(body, context, region);
   innermost = region.outer;
   return finished;
 }

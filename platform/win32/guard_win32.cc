@@ -86,7 +86,7 @@ __attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* con
 
 }  // namespace
 
-bool RunGuarded(GuardedBody body, void* context) noexcept {
+bool RunGuarded(GuardedBody body, void* context) {
   GuardFrame frame;
   frame.handler = &OnStructuredException;
   if (__builtin_setjmp(frame.resume) != 0) return false;  // the handler has popped the frame
