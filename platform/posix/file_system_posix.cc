@@ -14,7 +14,17 @@ class PosixFileSystem final : public FileSystem {
 
   bool MakeDirectory(const char* path) noexcept override { return mkdir(path, 0777) == 0; }
 
-  bool RemoveFile(const char* path) noexcept override { return unlink(path) == 0; }
+  // A file without write permission is read-only, as the read-only attribute
+  // makes a file on Windows: it is kept, although its directory would let it
+  // be unlinked.
+  bool RemoveFile(const char* path) noexcept override {
+    struct stat status;
+    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      return false;
+    }
+    return unlink(path) == 0;
+  }
 
   // 'e': the descriptor does not pass into the host's child programs. 'c': the
   // open, writes and flushes are no cancellation points, so a host thread
