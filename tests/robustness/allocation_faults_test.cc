@@ -101,13 +101,17 @@ TEST(AllocationFaultTest, EveryFailingAllocationOfASessionIsAnswered) {
       counted = armed.counted();
     }
     EXPECT_FALSE(escaped) << "an exception reached the host";
-    if (!escaped) EXPECT_TRUE(answered);
+    if (!escaped) {
+      EXPECT_TRUE(answered);
+    }
     EXPECT_TRUE(LockIsFree(ObjectOf(*logger)));
     EXPECT_EQ(testing_support::TakeDebugTraces(), std::vector<std::string>{});
     // The number depends on which store call lost its allocation.
     const std::vector<std::string> files = FilesUnder(LogDirectory(directory.path()));
     ASSERT_EQ(files.size(), opened ? 1u : 0u);
-    if (opened) EXPECT_EQ(ReadRecords(LogDirectory(directory.path()) / files[0]), records);
+    if (opened) {
+      EXPECT_EQ(ReadRecords(LogDirectory(directory.path()) / files[0]), records);
+    }
     if (counted < failAt || HasFailure()) break;  // nothing was left to fail
   }
   ReportFigure("operator new fault points injected", failAt - 1);
