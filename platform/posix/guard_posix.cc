@@ -10,12 +10,11 @@
 // A fault that abandons a region inside the C library (inside fwrite, say)
 // leaves whatever that code held as it was, as a structured exception would;
 // the region's body is expected to fault while reading its input, not there.
+#include <cxxabi.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <ucontext.h>
-
-#include <cxxabi.h>
 
 #include "platform/guard.h"
 

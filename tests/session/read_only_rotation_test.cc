@@ -11,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr fs::perms kWriteBits = fs::perms::owner_write | fs::perms::group_write |
-                                 fs::perms::others_write;
+constexpr fs::perms kWriteBits =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 
 using ReadOnlyRotationTest = SessionTest;
 
