@@ -53,27 +53,12 @@ class ArmedAllocations {
   long counted() const { return allocationsCounted; }
 };
 
-class XmlText final : public XmlNode {
- public:
-  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount LOGGER_CALL AddRef() override { return 0; }
-  LoggerCount LOGGER_CALL Release() override { return 0; }
-  LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
-                                      int32_t, int32_t) override {
-    *text = rendering;
-    return 0;
-  }
-  LoggerResult LOGGER_CALL ReleaseText(char*) override { return 0; }
-  char rendering[8] = "<x/>";
-};
-
 TEST(AllocationFaultTest, EveryFailingAllocationOfASessionIsAnswered) {
   testing_support::ScratchStore store;
   const std::string longName(300, 'n');
   const std::string records = "record\n-1\nname : 2\n" + longName + " : 3\n<x/>\n";
-  XmlText node;
+  char rendering[] = "<x/>";
+  TextNode node(rendering);
   long failAt = 1;
   for (;; ++failAt) {
     SCOPED_TRACE("failing allocation " + std::to_string(failAt));

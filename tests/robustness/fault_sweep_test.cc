@@ -60,28 +60,13 @@ struct Expected {
   int faultMessages = 0;
 };
 
-class XmlText final : public XmlNode {
- public:
-  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount LOGGER_CALL AddRef() override { return 0; }
-  LoggerCount LOGGER_CALL Release() override { return 0; }
-  LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
-                                      int32_t, int32_t) override {
-    *text = rendering;
-    return 0;
-  }
-  LoggerResult LOGGER_CALL ReleaseText(char*) override { return 0; }
-  char rendering[16] = "<node/>";
-};
-
 // The plain bytes of the LogText calls that the records below make.
 const std::vector<std::string> kRecordTexts = {"first text\n", "-7\n", "Retries : 12\n",
                                                "<node/>", "\n"};
 
 void WriteRecords(::Logger& logger) {
-  XmlText node;
+  char rendering[] = "<node/>";
+  TextNode node(rendering);
   logger.LogText(kRecordLevel, "first text\n");
   logger.LogInteger(kRecordLevel, -7);
   logger.LogNamedInteger(kRecordLevel, "Retries", 12);

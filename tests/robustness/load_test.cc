@@ -83,25 +83,9 @@ std::string XmlRendering(int thread, int sequence) {
   return "<" + body + " " + Hex(Checksum(body)) + "/>";
 }
 
-// A host XML node that renders the text it is given.
-class TextNode final : public XmlNode {
- public:
-  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount LOGGER_CALL AddRef() override { return 0; }
-  LoggerCount LOGGER_CALL Release() override { return 0; }
-  LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
-                                      int32_t, int32_t) override {
-    *text = rendering.data();
-    return 0;
-  }
-  LoggerResult LOGGER_CALL ReleaseText(char*) override { return 0; }
-  std::string rendering;
-};
-
 void WriteRecords(::Logger& logger, int thread, const std::atomic<bool>& go) {
   TextNode node;
+  std::string rendering;
   while (!go) std::this_thread::yield();
   for (int sequence = 0; sequence < kRecordsPerThread; ++sequence) {
     switch (KindOf(sequence)) {
@@ -116,7 +100,8 @@ void WriteRecords(::Logger& logger, int thread, const std::atomic<bool>& go) {
                                static_cast<std::int32_t>(Checksum(RecordName(thread, sequence))));
         break;
       default:
-        node.rendering = XmlRendering(thread, sequence);
+        rendering = XmlRendering(thread, sequence);
+        node.rendering = rendering.data();
         logger.LogXmlNode(0, &node);
         break;
     }

@@ -68,6 +68,25 @@ inline bool LockIsFree(logger::LoggerObject& object) {
   return false;
 }
 
+// A host XML node that renders the text it points to (or null) and takes it
+// back without looking at it.
+class TextNode final : public XmlNode {
+ public:
+  explicit TextNode(char* text = nullptr) : rendering(text) {}
+  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
+    return LOGGER_E_NOTIMPL;
+  }
+  LoggerCount LOGGER_CALL AddRef() override { return 0; }
+  LoggerCount LOGGER_CALL Release() override { return 0; }
+  LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
+                                      int32_t, int32_t) override {
+    *text = rendering;
+    return 0;
+  }
+  LoggerResult LOGGER_CALL ReleaseText(char*) override { return 0; }
+  char* rendering;
+};
+
 // The host directory's log directory and the file of one session in it.
 inline fs::path LogDirectory(const fs::path& directory) {
   return directory / format::kLogDirectoryName;
