@@ -41,6 +41,12 @@ void TearDownTarget(const benchmark::State&) {
   CurrentTarget<Target>() = nullptr;
 }
 
+// Other load on the machine only ever slows a case that does no system call,
+// so of its repetitions the fastest is the truest.
+double Fastest(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 template <class Target, void (Target::*record)()>
 void RunRecords(benchmark::State& state) {
   Target& target = *CurrentTarget<Target>();
@@ -91,7 +97,7 @@ void AddOtherWrittenCases(bool fixedRecords) {
 template <void (LoggerSession::*record)()>
 void AddDroppedCase(const std::string& name) {
   auto* added = benchmark::RegisterBenchmark(name.c_str(), RunRecords<LoggerSession, record>);
-  added->Arg(40)->UseRealTime();
+  added->Arg(40)->UseRealTime()->ComputeStatistics("min", Fastest);
   added->Setup(SetUpTarget<LoggerSession, kDroppingLevel>)->Teardown(TearDownTarget<LoggerSession>);
 }
 
@@ -117,8 +123,12 @@ void RunEncode(benchmark::State& state) {
 
 void AddEncodeCases() {
   for (const std::int64_t size : kEncodedSizes) {
-    benchmark::RegisterBenchmark("Encode/text", RunEncode<RecordText>)->Arg(size);
-    benchmark::RegisterBenchmark("Encode/all-bytes", RunEncode<AllByteValues>)->Arg(size);
+    benchmark::RegisterBenchmark("Encode/text", RunEncode<RecordText>)
+        ->Arg(size)
+        ->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark("Encode/all-bytes", RunEncode<AllByteValues>)
+        ->Arg(size)
+        ->ComputeStatistics("min", Fastest);
   }
 }
 
