@@ -29,20 +29,22 @@ std::optional<ParsedSessionFileName> ParseSessionFileName(std::string_view fileN
     ++digits;
   }
   if (digits == 0) return std::nullopt;
-  std::size_t numberStart = stem.size() - digits;
-  // A minus sign belongs to the number ("Net-3"); the name keeps the rest.
-  if (numberStart > 0 && stem[numberStart - 1] == '-') --numberStart;
-  // Leading zeros are never written, so "Net07" is name "Net0", number 7.
-  while (stem.size() - numberStart > 1 && stem[numberStart] == '0' &&
-         numberStart + 1 < stem.size()) {
-    ++numberStart;
+  // Take the longest digit run that could have been written: no leading
+  // zero, no "-0", within 32 bits. So "Net07" is name "Net0", number 7, and
+  // "Net-0" is name "Net-", number 0.
+  for (std::size_t take = digits; take >= 1; --take) {
+    std::size_t numberStart = stem.size() - take;
+    if (take > 1 && stem[numberStart] == '0') continue;
+    const bool negativeZero = take == 1 && stem[numberStart] == '0';
+    if (numberStart > 0 && stem[numberStart - 1] == '-' && !negativeZero) --numberStart;
+    std::int32_t number = 0;
+    const char* last = stem.data() + stem.size();
+    const auto [end, error] = std::from_chars(stem.data() + numberStart, last, number);
+    if (error == std::errc() && end == last) {
+      return ParsedSessionFileName{std::string(stem.substr(0, numberStart)), number};
+    }
   }
-  std::int32_t number = 0;
-  const char* first = stem.data() + numberStart;
-  const char* last = stem.data() + stem.size();
-  const auto [end, error] = std::from_chars(first, last, number);
-  if (error != std::errc() || end != last) return std::nullopt;
-  return ParsedSessionFileName{std::string(stem.substr(0, numberStart)), number};
+  return std::nullopt;
 }
 
 }  // namespace format

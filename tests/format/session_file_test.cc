@@ -25,7 +25,7 @@ TEST(SessionFileTest, ParsingInvertsNaming) {
   struct Case {
     const char* name;
     int32_t number;
-  } cases[] = {{"Net", 7}, {"Net", -3}, {"", 0}, {"Net0", 7}, {"a.b", INT32_MIN}, {"x", INT32_MAX}};
+  } cases[] = {{"Net", 7}, {"Net", -3}, {"", 0}, {"Net0", 7}, {"x-0", 7}, {"x-", 0}, {"x-", -1}, {"00", 5}, {"a.b", INT32_MIN}, {"x", INT32_MAX}};
   for (const Case& c : cases) {
     const auto parsed = format::ParseSessionFileName(format::SessionFileName(c.name, c.number));
     ASSERT_TRUE(parsed.has_value()) << c.name;
@@ -34,7 +34,11 @@ TEST(SessionFileTest, ParsingInvertsNaming) {
   }
   EXPECT_FALSE(format::ParseSessionFileName("Net.lgr").has_value());
   EXPECT_FALSE(format::ParseSessionFileName("Net7.txt").has_value());
-  EXPECT_FALSE(format::ParseSessionFileName("Net99999999999.lgr").has_value());
+  // A digit run too long for 32 bits leaves its first digits to the name.
+  const auto overlong = format::ParseSessionFileName("Net99999999999.lgr");
+  ASSERT_TRUE(overlong.has_value());
+  EXPECT_EQ(overlong->sessionName, "Net99");
+  EXPECT_EQ(overlong->number, 999999999);
 }
 
 }  // namespace
