@@ -12,7 +12,6 @@ namespace platform {
 
 class FileSystem {
  public:
-  virtual ~FileSystem() = default;
 
   // The separator that file paths use on this platform.
   virtual char PathSeparator() const noexcept = 0;
@@ -26,10 +25,18 @@ class FileSystem {
   virtual bool RemoveFile(const char* path) noexcept = 0;
 
   // Creates path, or empties it when it exists, for writing in binary mode,
-  // with no stream buffer: every fwrite is handed to the system at once.
+  // buffered so that an fwrite followed by fflush reaches the system in as
+  // few writes as the C runtime allows (on POSIX, unbuffered: the fwrite is
+  // the write). The writer flushes every record itself.
   // Other streams and processes may read and write the file while it is open.
   // Answers null when the file cannot be opened.
   virtual std::FILE* OpenSessionFile(const char* path) noexcept = 0;
+
+ protected:
+  // Not virtual: services are never destroyed through this interface, and a
+  // trivial destructor keeps the process-wide instances alive until exit,
+  // for hosts that log from exit handlers.
+  ~FileSystem() = default;
 };
 
 FileSystem* DefaultFileSystem() noexcept;

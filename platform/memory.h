@@ -11,9 +11,14 @@ namespace platform {
 
 class Memory {
  public:
-  virtual ~Memory() = default;
   virtual void* Allocate(std::size_t size) noexcept = 0;
   virtual void Free(void* block) noexcept = 0;
+
+ protected:
+  // Not virtual: services are never destroyed through this interface, and a
+  // trivial destructor keeps the process-wide instances alive until exit,
+  // for hosts that log from exit handlers.
+  ~Memory() = default;
 };
 
 // The C runtime's heap.

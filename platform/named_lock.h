@@ -15,9 +15,14 @@ using NamedLockHandle = void*;
 
 class NamedLocks {
  public:
-  virtual ~NamedLocks() = default;
   virtual NamedLockHandle Acquire(const char* name) noexcept = 0;
   virtual void Release(NamedLockHandle handle) noexcept = 0;
+
+ protected:
+  // Not virtual: services are never destroyed through this interface, and a
+  // trivial destructor keeps the process-wide instances alive until exit,
+  // for hosts that log from exit handlers.
+  ~NamedLocks() = default;
 };
 
 NamedLocks* DefaultNamedLocks() noexcept;

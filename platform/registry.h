@@ -15,7 +15,6 @@ using RegistryKey = void*;
 
 class Registry {
  public:
-  virtual ~Registry() = default;
 
   // Opens subKey for reading and writing, creating it and every missing key
   // above it. On status 0 *key holds a handle for CloseKey.
@@ -32,6 +31,12 @@ class Registry {
                              std::uint32_t value) noexcept = 0;
 
   virtual void CloseKey(RegistryKey key) noexcept = 0;
+
+ protected:
+  // Not virtual: services are never destroyed through this interface, and a
+  // trivial destructor keeps the process-wide instances alive until exit,
+  // for hosts that log from exit handlers.
+  ~Registry() = default;
 };
 
 Registry* DefaultRegistry() noexcept;

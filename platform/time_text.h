@@ -12,11 +12,16 @@ namespace platform {
 
 class TimeText {
  public:
-  virtual ~TimeText() = default;
   // The 24-hour time by the picture "HH':'mm", e.g. "09:05".
   virtual void FormatTime(char* out, std::size_t capacity) noexcept = 0;
   // The date by the picture "d MMM yyyy '-' ", e.g. "7 Mar 2026 - ".
   virtual void FormatDate(char* out, std::size_t capacity) noexcept = 0;
+
+ protected:
+  // Not virtual: services are never destroyed through this interface, and a
+  // trivial destructor keeps the process-wide instances alive until exit,
+  // for hosts that log from exit handlers.
+  ~TimeText() = default;
 };
 
 TimeText* DefaultTimeText() noexcept;

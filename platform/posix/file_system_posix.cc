@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <type_traits>
 
+#include "platform/posix/cancellation.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -33,6 +35,7 @@ class PosixFileSystem final : public FileSystem {
   // cancellation inside the guarded region could neither be contained nor
   // pass through it.
   std::FILE* OpenSessionFile(const char* path) noexcept override {
+    const ScopedCancellationOff cancellationOff;
     std::FILE* stream = std::fopen(path, "w+bec");
     if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
@@ -42,6 +45,8 @@ class PosixFileSystem final : public FileSystem {
 }  // namespace
 
 FileSystem* DefaultFileSystem() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<PosixFileSystem>);
   static PosixFileSystem fileSystem;
   return &fileSystem;
 }

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/memory.h"
 
@@ -14,6 +15,8 @@ class HeapMemory final : public Memory {
 }  // namespace
 
 Memory* DefaultMemory() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<HeapMemory>);
   static HeapMemory memory;
   return &memory;
 }

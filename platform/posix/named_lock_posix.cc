@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 
+#include "platform/posix/cancellation.h"
 #include "platform/named_lock.h"
 #include "platform/posix/registry_store_layout.h"
 
@@ -35,6 +37,7 @@ int LockWhenFree(int descriptor, int operation) {
 class FileLocks final : public NamedLocks {
  public:
   NamedLockHandle Acquire(const char* name) noexcept override {
+    const ScopedCancellationOff cancellationOff;
     try {
       const std::optional<std::string> directory =
           store_layout::CreateKeyDirectory(name != nullptr ? name : "");
@@ -53,6 +56,7 @@ class FileLocks final : public NamedLocks {
   }
 
   void Release(NamedLockHandle handle) noexcept override {
+    const ScopedCancellationOff cancellationOff;
     if (handle == nullptr) return;
     const int descriptor = DescriptorOf(handle);
     LockWhenFree(descriptor, LOCK_UN);
@@ -63,6 +67,8 @@ class FileLocks final : public NamedLocks {
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<FileLocks>);
   static FileLocks locks;
   return &locks;
 }

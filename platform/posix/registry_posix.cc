@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <type_traits>
 
+#include "platform/posix/cancellation.h"
 #include "platform/posix/registry_store_layout.h"
 #include "platform/registry.h"
 
@@ -59,6 +61,7 @@ bool WriteAll(int descriptor, const std::uint8_t* data, std::size_t size) {
 class FileStoreRegistry final : public Registry {
  public:
   long CreateKey(const char* subKey, RegistryKey* key) noexcept override {
+    const ScopedCancellationOff cancellationOff;
     try {
       std::optional<std::string> directory =
           store_layout::CreateKeyDirectory(subKey != nullptr ? subKey : "");
@@ -72,6 +75,7 @@ class FileStoreRegistry final : public Registry {
 
   long QueryValue(RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
+    const ScopedCancellationOff cancellationOff;
     try {
       const int descriptor = open(ValuePath(key, valueName).c_str(), O_RDONLY | O_CLOEXEC);
       if (descriptor < 0) return kFileNotFound;
@@ -94,6 +98,7 @@ class FileStoreRegistry final : public Registry {
   // reader or a crash sees the old data or the new, never a part.
   long SetDwordValue(RegistryKey key, const char* valueName,
                      std::uint32_t value) noexcept override {
+    const ScopedCancellationOff cancellationOff;
     try {
       const std::uint8_t bytes[4] = {
           static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -121,6 +126,8 @@ class FileStoreRegistry final : public Registry {
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<FileStoreRegistry>);
   static FileStoreRegistry registry;
   return &registry;
 }

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/time_text.h"
 
@@ -67,6 +68,8 @@ class LocaleTimeText final : public TimeText {
 }  // namespace
 
 TimeText* DefaultTimeText() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<LocaleTimeText>);
   static LocaleTimeText timeText;
   return &timeText;
 }

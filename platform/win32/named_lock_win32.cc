@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/named_lock.h"
 
@@ -63,6 +64,8 @@ class MutexLocks final : public NamedLocks {
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<MutexLocks>);
   static MutexLocks locks;
   return &locks;
 }

@@ -1,5 +1,6 @@
 // The current user's registry, called exactly as the settings store needs it.
 #include <windows.h>
+#include <type_traits>
 
 #include "platform/registry.h"
 
@@ -40,6 +41,8 @@ class Win32Registry final : public Registry {
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<Win32Registry>);
   static Win32Registry registry;
   return &registry;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <type_traits>
 
 #include "platform/time_text.h"
 
@@ -33,6 +34,8 @@ class Win32TimeText final : public TimeText {
 }  // namespace
 
 TimeText* DefaultTimeText() noexcept {
+  // Never destroyed, so records logged from exit handlers still find it.
+  static_assert(std::is_trivially_destructible_v<Win32TimeText>);
   static Win32TimeText timeText;
   return &timeText;
 }
