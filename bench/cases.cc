@@ -9,15 +9,12 @@
 
 #include "bench/logger_session.h"
 #include "bench/peers.h"
-#include "bench/record_text.h"
-#include "format/encoding.h"
 
 namespace bench {
 namespace {
 
 constexpr std::int64_t kRecordSizes[] = {16, 40, 256, 4096, 65536};
 constexpr int kThreadCounts[] = {1, 2, 4, 8, 16};
-constexpr std::int64_t kEncodedSizes[] = {4096, 65536};
 constexpr std::int64_t kBytesPerRun = 64 << 20;
 constexpr std::int64_t kMostRecordsPerRun = 200000;
 constexpr std::int64_t kLeastRecordsPerRun = 2000;
@@ -39,12 +36,6 @@ template <class Target>
 void TearDownTarget(const benchmark::State&) {
   delete CurrentTarget<Target>();
   CurrentTarget<Target>() = nullptr;
-}
-
-// Other load on the machine only ever slows a case that does no system call,
-// so of its repetitions the fastest is the truest.
-double Fastest(const std::vector<double>& values) {
-  return *std::min_element(values.begin(), values.end());
 }
 
 template <class Target, void (Target::*record)()>
@@ -109,36 +100,16 @@ void AddDroppedCases() {
   AddDroppedCase<&LoggerSession::WriteXmlNode>("LogXmlNode/dropped");
 }
 
-template <std::string (*input)(std::size_t)>
-void RunEncode(benchmark::State& state) {
-  const std::string plain = input(static_cast<std::size_t>(state.range(0)));
-  std::vector<char> stored(format::EncodedSize(plain.data(), plain.size()));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(format::Encode(plain.data(), plain.size(), stored.data()));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void AddEncodeCases() {
-  for (const std::int64_t size : kEncodedSizes) {
-    benchmark::RegisterBenchmark("Encode/text", RunEncode<RecordText>)
-        ->Arg(size)
-        ->ComputeStatistics("min", Fastest);
-    benchmark::RegisterBenchmark("Encode/all-bytes", RunEncode<AllByteValues>)
-        ->Arg(size)
-        ->ComputeStatistics("min", Fastest);
-  }
-}
-
 }  // namespace
+
+double Fastest(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
 
 void RegisterCases(bool fixedRecords) {
   AddTextCases(fixedRecords);
   AddOtherWrittenCases(fixedRecords);
   AddDroppedCases();
-  AddEncodeCases();
 }
 
 }  // namespace bench

@@ -27,6 +27,7 @@ int RunBenchmarks(int argc, char** argv) {
   // An explicit minimum time (the quick smoke run) replaces the fixed record
   // counts of the written cases.
   bench::RegisterCases(FlagValue(argc, argv, "--benchmark_min_time") == nullptr);
+  bench::RegisterEncodeCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
