@@ -20,8 +20,12 @@ struct XmlRecord {
 
 // The rendered text and its line end go through the table of operations, so
 // that a LogText put in place of ours receives both records.
+//
+// Host objects are reached through their tables alone; a host written in C
+// builds those tables without the C++ type information that a sanitizer's
+// dynamic type check reads, so calls on host objects are kept out of it.
 template <typename HostObject>
-void RenderWriteRelease(void* context) {
+__attribute__((no_sanitize("vptr"))) void RenderWriteRelease(void* context) {
   XmlRecord<HostObject>& record = *static_cast<XmlRecord<HostObject>*>(context);
   record.host->RenderText(&record.text, &record.out1, &record.out2, 1, 1, 1, 0, 0);
   record.logger->LogText(record.level, record.text);
@@ -39,7 +43,8 @@ void LogRendering(::Logger* logger, int32_t level, HostObject* host, const char*
 
 // The level test comes first so that a dropped record costs a compare and a
 // return. IsSuppressed stays outside the guard: a fault there is the host's.
-void LOGGER_CALL LoggerObject::LogXmlDocument(int32_t recordLevel, XmlDocument* document) {
+__attribute__((no_sanitize("vptr"))) void LOGGER_CALL
+LoggerObject::LogXmlDocument(int32_t recordLevel, XmlDocument* document) {
   if (recordLevel > level || document == nullptr) return;
   if (document->IsSuppressed()) return;
   LogRendering(this, recordLevel, document, kXmlDocumentFaultMessage);
