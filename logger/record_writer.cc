@@ -10,6 +10,7 @@
 #include "logger/record_text.h"
 #include "platform/env.h"
 #include "platform/guard.h"
+#include "platform/stream.h"
 
 namespace logger {
 namespace {
@@ -35,8 +36,7 @@ void WriteRecord(void* context) {
   if (copy == nullptr) return;  // not written: dropped like a fault
   record.copy = copy;
   format::Encode(record.text, length, copy);
-  std::fwrite(copy, storedLength, 1, record.file);
-  std::fflush(record.file);
+  platform::WriteAndFlushHeldStream(record.file, copy, storedLength);
   record.copy = nullptr;
   memory.Free(copy);
   record.written = true;
