@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define REQUIRE(condition)                                                              \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
-      std::fprintf(stderr, "requirement failed: %s (%s:%d)\n", #condition, __FILE__, \
-                   __LINE__);                                                           \
-      std::abort();                                                                     \
-    }                                                                                   \
+#define REQUIRE(condition)                                                                      \
+  do {                                                                                          \
+    if (!(condition)) {                                                                         \
+      std::fprintf(stderr, "requirement failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+      std::abort();                                                                             \
+    }                                                                                           \
   } while (false)
 
 #endif  // LOGGER_TESTS_FUZZ_REQUIRE_H_

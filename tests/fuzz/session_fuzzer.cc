@@ -107,7 +107,8 @@ std::string FileContent(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path base =
+      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string pattern = (base / "logger_session_fuzz_XXXXXX").string();
   REQUIRE(mkdtemp(pattern.data()) != nullptr);
   scratch = pattern;
@@ -149,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (opened) {
     std::string path = directory;
     logger::AppendPath(path, "Logger/", '/');
-    logger::AppendPath(path, format::SessionFileName(logger::SessionNameInFilePath(name, '/'),
-                                                     number), '/');
+    logger::AppendPath(
+        path, format::SessionFileName(logger::SessionNameInFilePath(name, '/'), number), '/');
     std::string plain = format::Decode(FileContent(path));
     const std::int32_t sessionLevel = level == -1 ? storedLevel : level;
     if (sessionLevel >= 1) {  // the header comes first

@@ -194,8 +194,8 @@ TEST_F(BadInputTest, RegistryRootsAtTheirLimitKeepTheCounterUnderTheWholeRoot) {
     const std::string name = "Root" + std::to_string(c.length);
     std::string key = c.fits ? root : std::string(logger::kDefaultRegistryRoot);
     logger::AppendPath(key, name, logger::kKeySeparator);
-    const bool storable = settings::WriteRegistryDword(key.c_str(), "Probe", 0,
-                                                       settings::RootKey::kCurrentUser);
+    const bool storable =
+        settings::WriteRegistryDword(key.c_str(), "Probe", 0, settings::RootKey::kCurrentUser);
     LoggerPointer logger = NewLogger();
     logger->SetRegistryRoot(root.c_str());
     EXPECT_TRUE(logger->OpenSession(directory.path().c_str(), name.c_str(), 0));
@@ -215,17 +215,17 @@ TEST_F(BadInputTest, LevelsAtTheThirtyTwoBitLimitsCompareSigned) {
     std::int32_t sessionLevel;
   };
   const Case cases[] = {
-      {INT32_MIN, 5, INT32_MIN}, {INT32_MAX, 5, INT32_MAX}, {-2, INT32_MAX, -2},
+      {INT32_MIN, 5, INT32_MIN},  {INT32_MAX, 5, INT32_MAX},  {-2, INT32_MAX, -2},
       {-1, INT32_MIN, INT32_MIN}, {-1, INT32_MAX, INT32_MAX},
   };
-  const std::int32_t recordLevels[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 0, 1, INT32_MAX - 1,
-                                       INT32_MAX};
+  const std::int32_t recordLevels[] = {INT32_MIN, INT32_MIN + 1, -2,       -1, 0,
+                                       1,         INT32_MAX - 1, INT32_MAX};
   int session = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("argument " + std::to_string(c.argument) + ", LogLevel " +
                  std::to_string(c.storedLogLevel));
-    settings::WriteRegistryDword(settings::kLogLevelKey, settings::kLogLevelValue,
-                                 c.storedLogLevel, settings::RootKey::kCurrentUser);
+    settings::WriteRegistryDword(settings::kLogLevelKey, settings::kLogLevelValue, c.storedLogLevel,
+                                 settings::RootKey::kCurrentUser);
     LoggerPointer logger = Open("Levels", c.argument);
     EXPECT_EQ(ObjectOf(*logger).level, c.sessionLevel);
     std::string expected;

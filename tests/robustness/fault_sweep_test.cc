@@ -61,8 +61,8 @@ struct Expected {
 };
 
 // The plain bytes of the LogText calls that the records below make.
-const std::vector<std::string> kRecordTexts = {"first text\n", "-7\n", "Retries : 12\n",
-                                               "<node/>", "\n"};
+const std::vector<std::string> kRecordTexts = {"first text\n", "-7\n", "Retries : 12\n", "<node/>",
+                                               "\n"};
 
 void WriteRecords(::Logger& logger) {
   char rendering[] = "<node/>";
@@ -161,10 +161,10 @@ class FaultSweepTest : public testing::TestWithParam<std::tuple<Scenario, bool>>
   std::string keyPath() const { return std::string(logger::kDefaultRegistryRoot) + kSession; }
 
   void Prepare(const fs::path& directory) {
-    settings::WriteRegistryDword(settings::kLogLevelKey, settings::kLogLevelValue,
-                                 kStoredLogLevel, settings::RootKey::kCurrentUser);
-    settings::WriteRegistryDword(keyPath().c_str(), settings::kLogSessionValue,
-                                 scenario().counter, settings::RootKey::kCurrentUser);
+    settings::WriteRegistryDword(settings::kLogLevelKey, settings::kLogLevelValue, kStoredLogLevel,
+                                 settings::RootKey::kCurrentUser);
+    settings::WriteRegistryDword(keyPath().c_str(), settings::kLogSessionValue, scenario().counter,
+                                 settings::RootKey::kCurrentUser);
     if (scenario().logDirectoryExists) {
       fs::create_directories(LogDirectory(directory));
       std::ofstream(SessionFile(directory, kSession, scenario().counter - 10)) << "old";
@@ -198,10 +198,10 @@ class FaultSweepTest : public testing::TestWithParam<std::tuple<Scenario, bool>>
       logger.reset();
       log = faults.plan().log();
     }
-    const long failures = std::count_if(log.begin(), log.end(),
-                                        [](const CountedCall& call) { return call.failed; });
-    const Expected expected =
-        Model(scenario(), [&](long call) { return persistent() ? call >= failAt : call == failAt; });
+    const long failures =
+        std::count_if(log.begin(), log.end(), [](const CountedCall& call) { return call.failed; });
+    const Expected expected = Model(
+        scenario(), [&](long call) { return persistent() ? call >= failAt : call == failAt; });
     SCOPED_TRACE("fault at call " + std::to_string(failAt) + ": " + FailedCalls(log));
 
     EXPECT_EQ(Operations(log), expected.calls);
@@ -236,13 +236,12 @@ TEST_P(FaultSweepTest, EveryFaultPointIsAnsweredAsPromised) {
   ReportFigure("fault points injected", faultPoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plans, FaultSweepTest,
-    testing::Combine(testing::ValuesIn(kScenarios), testing::Bool()),
-    [](const testing::TestParamInfo<FaultSweepTest::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "FromThenOn" : "Once");
-    });
+INSTANTIATE_TEST_SUITE_P(Plans, FaultSweepTest,
+                         testing::Combine(testing::ValuesIn(kScenarios), testing::Bool()),
+                         [](const testing::TestParamInfo<FaultSweepTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "FromThenOn" : "Once");
+                         });
 
 }  // namespace
 }  // namespace robustness

@@ -55,7 +55,8 @@ TEST(FullDiskTest, RecordsAreCutAtTheLimitAndTheNextOneIsStillTried) {
   const std::string encoded = format::EncodeToString(plain);
   ASSERT_GT(encoded.size(), kFileSizeLimit);
   const std::string stored = ReadBytes(SessionFile(directory.path(), "Full", 0));
-  EXPECT_EQ(stored, encoded.substr(0, kFileSizeLimit) + format::EncodeToString(kRecordWithRoomAgain));
+  EXPECT_EQ(stored,
+            encoded.substr(0, kFileSizeLimit) + format::EncodeToString(kRecordWithRoomAgain));
 }
 
 }  // namespace

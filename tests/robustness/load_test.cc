@@ -61,16 +61,16 @@ std::string Payload(int thread, int sequence) {
 }
 
 std::string TextRecord(int thread, int sequence) {
-  const std::string body =
-      "T" + std::to_string(thread) + " " + std::to_string(sequence) + " " + Payload(thread, sequence);
+  const std::string body = "T" + std::to_string(thread) + " " + std::to_string(sequence) + " " +
+                           Payload(thread, sequence);
   return body + " " + Hex(Checksum(body)) + "\n";
 }
 
 // A positive number holding the writer in bits 26 to 29, the sequence number
 // in bits 8 to 25 and a check of both in the low byte.
 std::int32_t IntegerValue(int thread, int sequence) {
-  const std::uint32_t key = (static_cast<std::uint32_t>(thread) << 26) |
-                            (static_cast<std::uint32_t>(sequence) << 8);
+  const std::uint32_t key =
+      (static_cast<std::uint32_t>(thread) << 26) | (static_cast<std::uint32_t>(sequence) << 8);
   return static_cast<std::int32_t>(key | (Checksum(std::to_string(key)) & 0xFF));
 }
 
@@ -172,8 +172,8 @@ class RecordChecker {
         return record == std::to_string(IntegerValue(thread, sequence)) + "\n";
       case kNamedInteger: {
         const std::string name = RecordName(thread, sequence);
-        return record == name + " : " + std::to_string(static_cast<std::int32_t>(Checksum(name))) +
-                             "\n";
+        return record ==
+               name + " : " + std::to_string(static_cast<std::int32_t>(Checksum(name))) + "\n";
       }
       default:
         ++xmlRecords_;
