@@ -95,7 +95,9 @@ __attribute__((noinline)) bool InstallFaultHandlers() {
 // A host thread that is cancelled (or calls pthread_exit) inside the region,
 // in host code that the region calls, unwinds through it by an exception of
 // the C library's; it goes on, and the region is gone with its frames.
-__attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* context,
+// That unwind carries no exception object, so catching it by reference binds
+// a null reference by design, which UBSan would otherwise report.
+__attribute__((noinline, no_sanitize("null"))) bool RunCatchingExceptions(GuardedBody body, void* context,
                                                      const Region& region) {
   try {
     body(context);
