@@ -215,6 +215,7 @@ TEST(LoadTest, EveryRecordOfSixteenThreadsStandsWholeInTheFileExactlyOnce) {
   // Each XML record is its text and then a line end of its own.
   EXPECT_EQ(checker.lineEnds(), checker.xmlRecords());
   EXPECT_EQ(checker.xmlRecords(), long{kThreads} * kRecordsPerThread / kKinds);
+  ReportFigure("whole records verified", checker.whole());
 }
 
 }  // namespace
