@@ -45,8 +45,8 @@ class LoggerObject : public ::Logger {
   void LOGGER_CALL LogXmlNode(int32_t level, XmlNode* node) override;
   void LOGGER_CALL SetRegistryRoot(const char* root) override;
 
-  // The fields keep their names and this order: hosts built against the
-  // original layout may rely on it, and tests inspect them.
+  // The fields keep their names and this order, which is part of the
+  // component's binary layout; tests inspect them.
   platform::Lock lock;
   std::FILE* file;
   int32_t level;
