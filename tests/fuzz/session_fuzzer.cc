@@ -20,6 +20,7 @@
 #include "logger/session_paths.h"
 #include "settings/registry_settings.h"
 #include "tests/fuzz/require.h"
+#include "tests/support/inert_unknown.h"
 
 namespace {
 
@@ -45,13 +46,8 @@ std::string HostText(FuzzedDataProvider& provider, std::size_t most) {
 }
 
 // A host XML node that renders a given text, or null.
-class FuzzNode final : public XmlNode {
+class FuzzNode final : public testing_support::InertUnknown<XmlNode> {
  public:
-  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount LOGGER_CALL AddRef() override { return 0; }
-  LoggerCount LOGGER_CALL Release() override { return 0; }
   LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
                                       int32_t, int32_t) override {
     *text = rendering;

@@ -23,6 +23,7 @@
 #include "format/session_file.h"
 #include "logger.h"
 #include "logger/logger_object.h"
+#include "tests/support/inert_unknown.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_store.h"
 
@@ -70,14 +71,9 @@ inline bool LockIsFree(logger::LoggerObject& object) {
 
 // A host XML node that renders the text it points to (or null) and takes it
 // back without looking at it.
-class TextNode final : public XmlNode {
+class TextNode final : public testing_support::InertUnknown<XmlNode> {
  public:
   explicit TextNode(char* text = nullptr) : rendering(text) {}
-  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount LOGGER_CALL AddRef() override { return 0; }
-  LoggerCount LOGGER_CALL Release() override { return 0; }
   LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
                                       int32_t, int32_t) override {
     *text = rendering;

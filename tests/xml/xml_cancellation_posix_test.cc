@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "tests/support/debug_trace_recorder.h"
+#include "tests/support/inert_unknown.h"
 #include "tests/xml/session_under_test.h"
 
 namespace xml_testing {
@@ -19,13 +20,8 @@ constexpr int kOtherCalls = 2;
 constexpr int kTraced = 3;
 
 // A node whose rendering reaches a cancellation point.
-class CancellationPointNode final : public XmlNode {
+class CancellationPointNode final : public testing_support::InertUnknown<XmlNode> {
  public:
-  LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid&, void**) override {
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount LOGGER_CALL AddRef() override { return 0; }
-  LoggerCount LOGGER_CALL Release() override { return 0; }
   LoggerResult LOGGER_CALL RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t,
                                       int32_t, int32_t) override {
     ++renders;

@@ -22,16 +22,26 @@ char* CopyForLogger(std::string text) {
 }
 
 // The Logger is the only caller and keeps no reference, so the objects live
-// on the host's stack and do no reference counting.
-class HostXmlDocument final : public XmlDocument {
+// on the host's stack and do no reference counting; both kinds offer no other
+// interface and free on release the copy they rendered.
+template <typename Interface>
+class HostXmlObject : public Interface {
  public:
-  explicit HostXmlDocument(const pugi::xml_document& document) : document_(document) {}
   LoggerResult QueryInterface(const LoggerGuid&, void** out) override {
     *out = nullptr;
     return LOGGER_E_NOTIMPL;
   }
   LoggerCount AddRef() override { return 1; }
   LoggerCount Release() override { return 1; }
+  LoggerResult ReleaseText(char* text) override {
+    std::free(text);
+    return kOk;
+  }
+};
+
+class HostXmlDocument final : public HostXmlObject<XmlDocument> {
+ public:
+  explicit HostXmlDocument(const pugi::xml_document& document) : document_(document) {}
   bool IsSuppressed() override { return false; }
   LoggerResult RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t, int32_t,
                           int32_t) override {
@@ -40,33 +50,19 @@ class HostXmlDocument final : public XmlDocument {
     *text = CopyForLogger(out.str());
     return kOk;
   }
-  LoggerResult ReleaseText(char* text) override {
-    std::free(text);
-    return kOk;
-  }
 
  private:
   const pugi::xml_document& document_;
 };
 
-class HostXmlNode final : public XmlNode {
+class HostXmlNode final : public HostXmlObject<XmlNode> {
  public:
   explicit HostXmlNode(pugi::xml_node node) : node_(node) {}
-  LoggerResult QueryInterface(const LoggerGuid&, void** out) override {
-    *out = nullptr;
-    return LOGGER_E_NOTIMPL;
-  }
-  LoggerCount AddRef() override { return 1; }
-  LoggerCount Release() override { return 1; }
   LoggerResult RenderText(char** text, int32_t*, int32_t*, int32_t, int32_t, int32_t, int32_t,
                           int32_t) override {
     std::ostringstream out;
     node_.print(out, "  ", pugi::format_default);
     *text = CopyForLogger(out.str());
-    return kOk;
-  }
-  LoggerResult ReleaseText(char* text) override {
-    std::free(text);
     return kOk;
   }
 
