@@ -12,28 +12,12 @@
 #include <string>
 
 #include "tests/session/session_fixture.h"
+#include "tests/support/scoped_variable_posix.h"
 
 namespace session_testing {
 namespace {
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using testing_support::ScopedVariable;
 
 const std::regex kEnglishHeader("^[1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} - [0-2][0-9]:[0-5][0-9]\n$");
 

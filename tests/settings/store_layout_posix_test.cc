@@ -17,6 +17,7 @@
 #include "settings/registry_settings.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_store.h"
+#include "tests/support/scoped_variable_posix.h"
 
 namespace {
 
@@ -30,29 +31,7 @@ using testing_support::ScratchStore;
 
 constexpr RootKey kUser = RootKey::kCurrentUser;
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using testing_support::ScopedVariable;
 
 std::string StoreDirectory() { return layout::StoreDirectory().value(); }
 
