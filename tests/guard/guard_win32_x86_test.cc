@@ -1,12 +1,14 @@
+// The 32-bit region's record on the thread's exception chain (fs:[0]).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/guard.h"
+#include "tests/guard/structured_exceptions.h"
 
 namespace {
 
-constexpr DWORD kCustomCode = 0xE0C0FFEE;
+using namespace guard_testing;
 
 // The head of the thread's structured-exception chain, fs:[0].
 void* ExceptionChainHead() {
@@ -17,46 +19,19 @@ void* ExceptionChainHead() {
 
 void SetExceptionChainHead(void* head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
-void RaiseCustom(void*) { RaiseException(kCustomCode, 0, 0, nullptr); }
-
-void RaiseNoncontinuable(void*) {
-  RaiseException(kCustomCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-}
-
-void DivideByZero(void* context) {
-  // Both volatile, or the compiler computes 1 / x without a division.
-  volatile int dividend = 1;
-  volatile int divisor = 0;
-  *static_cast<int*>(context) = dividend / divisor;
-}
-
-void Breakpoint(void*) { DebugBreak(); }
-
-TEST(GuardWin32Test, EveryStructuredExceptionIsContained) {
-  struct Case {
-    const char* name;
-    platform::GuardedBody body;
-  } cases[] = {{"RaiseException with an application code", &RaiseCustom},
-               {"a noncontinuable exception", &RaiseNoncontinuable},
-               {"integer division by zero", &DivideByZero},
-               {"a breakpoint", &Breakpoint}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    void* chainBefore = ExceptionChainHead();
-    int result = 0;
-    EXPECT_FALSE(platform::RunGuarded(c.body, &result));
-    EXPECT_EQ(ExceptionChainHead(), chainBefore);
-  }
-}
-
 void DoNothing(void*) {}
 
-TEST(GuardWin32Test, TheExceptionChainIsRestoredOnEveryPath) {
+TEST(GuardX86Test, TheExceptionChainIsRestoredOnEveryPath) {
   void* chainBefore = ExceptionChainHead();
   EXPECT_TRUE(platform::RunGuarded(&DoNothing, nullptr));
   EXPECT_EQ(ExceptionChainHead(), chainBefore);
   EXPECT_FALSE(platform::RunGuarded([](void*) { throw 1; }, nullptr));
   EXPECT_EQ(ExceptionChainHead(), chainBefore);
+  for (const FaultCase& c : kStructuredFaults) {
+    int result = 0;
+    EXPECT_FALSE(platform::RunGuarded(c.body, &result)) << c.name;
+    EXPECT_EQ(ExceptionChainHead(), chainBefore) << c.name;
+  }
 }
 
 // A registration record of the test's own, pushed inside the region and left
@@ -88,7 +63,7 @@ void RaiseUnderTestFrame(void* context) {
   RaiseCustom(nullptr);
 }
 
-TEST(GuardWin32Test, NewerFramesAreUnwoundBeforeResuming) {
+TEST(GuardX86Test, NewerFramesAreUnwoundBeforeResuming) {
   void* chainBefore = ExceptionChainHead();
   HandlerCalls calls;
   EXPECT_FALSE(platform::RunGuarded(&RaiseUnderTestFrame, &calls));
@@ -102,7 +77,7 @@ void RaiseInInnerRegion(void* context) {
   RaiseCustom(nullptr);
 }
 
-TEST(GuardWin32Test, NestedRegionsEachCatchTheirOwn) {
+TEST(GuardX86Test, NestedRegionsEachCatchTheirOwn) {
   void* chainBefore = ExceptionChainHead();
   bool innerFinished = true;
   EXPECT_FALSE(platform::RunGuarded(&RaiseInInnerRegion, &innerFinished));
