@@ -4,6 +4,22 @@
  * finds the three exports below by name, and works with each Logger through
  * its table of operations. The layout is binary-stable: a C host may call
  * slot N of LoggerVtbl and reach operation N.
+ *
+ * Widths: every integer argument and result keeps its width on both Windows
+ * builds (int32_t levels, identifiers and values; one-byte bool results);
+ * pointers and the table's slots are 4 bytes on 32-bit Windows and 8 bytes on
+ * 64-bit Windows and Linux, so slot N lies at N * sizeof(void*).
+ *
+ * A Logger's memory, for those who inspect it (hosts use the table alone),
+ * as byte offsets:
+ *
+ *   field          32-bit Windows   64-bit Windows
+ *   table pointer   0 (4 bytes)      0 (8 bytes)
+ *   lock            4 (24 bytes)     8 (40 bytes, a CRITICAL_SECTION)
+ *   file           28 (4 bytes)     48 (8 bytes)
+ *   level          32 (4 bytes)     56 (4 bytes)
+ *   registryRoot   36 (260 bytes)   60 (260 bytes)
+ *   size          296              320 (8-byte alignment)
  */
 #ifndef LOGGER_PUBLIC_LOGGER_H_
 #define LOGGER_PUBLIC_LOGGER_H_
@@ -15,9 +31,18 @@
 
 #ifdef _WIN32
 #include <unknwn.h>
-/* Operations use the COM convention; exports use the C convention. */
+/* 32-bit Windows: operations use the COM convention (__stdcall), exports the
+ * C convention (__cdecl). 64-bit Windows has one calling convention, and
+ * compilers accept and ignore both keywords there, so the macros are empty.
+ * MSVC and mingw both define _WIN32 for either width and _WIN64 for 64-bit
+ * alone, so one test serves both compilers. */
+#ifdef _WIN64
+#define LOGGER_CALL
+#define LOGGER_EXPORT_CALL
+#else
 #define LOGGER_CALL __stdcall
 #define LOGGER_EXPORT_CALL __cdecl
+#endif
 typedef GUID LoggerGuid;
 typedef HRESULT LoggerResult;
 typedef ULONG LoggerCount; /* unsigned 32-bit */
