@@ -37,19 +37,21 @@ ProcessResult ToolSandbox::Lgr(const std::vector<std::string>& arguments,
   return RunProcess(LgrCommand(arguments), options);
 }
 
+std::vector<std::string> ToolSandbox::DemoCommand(
+    const std::string& program, const std::string& sessionName,
+    const std::vector<std::string>& extraArguments) const {
+  std::vector<std::string> command{
+      program, "--dir", hostDirectory(), "--name", sessionName, "--root", registryRoot()};
+  command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+  return command;
+}
+
 ProcessResult ToolSandbox::Demo(const std::string& sessionName, const std::string& input,
                                 const std::vector<std::string>& extraArguments) {
-  std::vector<std::string> command{BuiltProgram("logger_demo"),
-                                   "--dir",
-                                   hostDirectory(),
-                                   "--name",
-                                   sessionName,
-                                   "--root",
-                                   registryRoot()};
-  command.insert(command.end(), extraArguments.begin(), extraArguments.end());
   ProcessOptions options;
   options.input = input;
-  return RunProcess(command, options);
+  return RunProcess(DemoCommand(BuiltProgram("logger_demo"), sessionName, extraArguments),
+                    options);
 }
 
 }  // namespace tools_test

@@ -39,6 +39,10 @@ class ToolSandbox {
   // input line by line, then what the extra arguments ask for.
   ProcessResult Demo(const std::string& sessionName, const std::string& input,
                      const std::vector<std::string>& extraArguments = {});
+  // The demo host's command line for the same session, run from the given
+  // program (another build's, say).
+  std::vector<std::string> DemoCommand(const std::string& program, const std::string& sessionName,
+                                       const std::vector<std::string>& extraArguments = {}) const;
 
  private:
   testing_support::ScratchStore store_;
