@@ -62,9 +62,9 @@ GuardedCallResume:
 
 extern "C" EXCEPTION_DISPOSITION OnGuardedFault(EXCEPTION_RECORD* record, void* establisherFrame,
                                                 CONTEXT*, DISPATCHER_CONTEXT* dispatch) {
-  // Called again while the system unwinds through the region (our own unwind
-  // reaching its target, or somebody else's longjmp across it): nothing of
-  // ours to undo.
+  // The unwind entry asks for first-pass calls alone (@except), so an unwind
+  // through the region (a longjmp across it) passes without calling here;
+  // should one call all the same, the region has nothing to undo.
   if ((record->ExceptionFlags & EXCEPTION_UNWIND) != 0) return ExceptionContinueSearch;
   RtlUnwindEx(establisherFrame, reinterpret_cast<void*>(&GuardedCallResume), record,
               /*ReturnValue=*/nullptr, dispatch->ContextRecord, dispatch->HistoryTable);
