@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include "platform/guard.h"
+#include "platform/win32/catch_cpp_exceptions.h"
 
 namespace platform {
 namespace {
@@ -75,15 +76,6 @@ EXCEPTION_DISPOSITION NTAPI OnStructuredException(EXCEPTION_RECORD* record, PVOI
   __builtin_longjmp(frame->resume, 1);
 }
 
-__attribute__((noinline)) bool RunCatchingExceptions(GuardedBody body, void* context) noexcept {
-  try {
-    body(context);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 bool RunGuarded(GuardedBody body, void* context) {
@@ -92,7 +84,7 @@ bool RunGuarded(GuardedBody body, void* context) {
   if (__builtin_setjmp(frame.resume) != 0) return false;  // the handler has popped the frame
   frame.next = ChainHead();
   SetChainHead(&frame);
-  const bool finished = RunCatchingExceptions(body, context);
+  const bool finished = RunCatchingCppExceptions(body, context);
   SetChainHead(frame.next);
   return finished;
 }

@@ -25,6 +25,7 @@
 #include <windows.h>
 
 #include "platform/guard.h"
+#include "platform/win32/catch_cpp_exceptions.h"
 
 extern "C" {
 
@@ -72,21 +73,9 @@ extern "C" EXCEPTION_DISPOSITION OnGuardedFault(EXCEPTION_RECORD* record, void* 
 }
 
 namespace platform {
-namespace {
-
-bool RunCatchingExceptions(GuardedBody body, void* context) noexcept {
-  try {
-    body(context);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-}  // namespace
 
 bool RunGuarded(GuardedBody body, void* context) {
-  return GuardedCall(body, context, &RunCatchingExceptions);
+  return GuardedCall(body, context, &RunCatchingCppExceptions);
 }
 
 }  // namespace platform
