@@ -1,8 +1,8 @@
 // fork() while other threads of the host are writing records: the child gets
-// a Logger whose lock is free, so it can write to the session it inherited
-// and make and destroy Loggers of its own, whatever the other threads were
-// doing at the moment of the fork. The host here is the library loaded by
-// path and driven through its exports and table.
+// Loggers whose locks are free, so it can write to the session it inherited
+// and make and destroy Loggers, whatever the other threads were doing at the
+// moment of the fork. The host here is the library loaded by path and driven
+// through its exports and table.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,15 +46,16 @@ class LoadedLogger {
   ::Logger* logger_ = nullptr;
 };
 
-// The child's whole life: a record in the inherited session, then a Logger
-// of its own made and destroyed, then out without running the parent's exit
-// handlers.
+// The child's whole life: a record in the inherited session, a Logger of its
+// own made and destroyed, the inherited one destroyed, then out without
+// running the parent's exit handlers.
 [[noreturn]] void LiveAsChild(LoadedLogger& inherited, int index) {
   const std::string record = "child " + std::to_string(index) + "\n";
   inherited.table().LogText(inherited.get(), 0, record.c_str());
   void* own = nullptr;
   if (!inherited.component().queryTarqInterface(LoggerObjectId, &own) || own == nullptr) _exit(1);
   inherited.component().killInterface(LoggerObjectId, own);
+  inherited.component().killInterface(LoggerObjectId, inherited.get());
   _exit(0);
 }
 
@@ -117,9 +118,11 @@ TEST(ForkTest, AChildForkedWhileThreadsLogCanLogAndMakeLoggers) {
     if (child == 0) LiveAsChild(logger, index);
     if (child > 0) children.push_back(child);
   }
-  const int succeeded = ReapChildren(children);
+  // The writers stop once every fork is made, so a hung child cannot make
+  // them fill the disk while it is waited for.
   stop = true;
   for (std::thread& thread : threads) thread.join();
+  const int succeeded = ReapChildren(children);
 
   EXPECT_EQ(succeeded, kChildren);
   const std::string records = ReadRecords(SessionFile(directory.path(), "Fork", 0));
