@@ -26,7 +26,7 @@
 namespace {
 
 enum class Disposition { kHandler, kDefault, kIgnore };
-enum class Fault { kReadUnreadable, kBusError, kSent };
+enum class Fault { kProcessor, kBusError, kSent };
 
 struct PassOnCase {
   const char* name;
@@ -186,7 +186,9 @@ ChildOutcome RunInChild(const PassOnCase& plan, const std::string& directory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   char buffer[64];
-  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) outcome.reports.append(buffer, got);
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
+    outcome.reports.append(buffer, static_cast<std::size_t>(got));
+  }
   close(report[0]);
   if (WIFSIGNALED(status)) outcome.killedBy = WTERMSIG(status);
   if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
@@ -195,21 +197,41 @@ ChildOutcome RunInChild(const PassOnCase& plan, const std::string& directory) {
 
 constexpr int kNone = 0;
 
+constexpr unsigned kInfo = SA_SIGINFO;
+constexpr unsigned kOneShot = SA_RESETHAND;
+constexpr unsigned kNoDefer = SA_NODEFER;
+
+using enum Disposition;
+using enum Fault;
+
 // clang-format off
 const PassOnCase kCases[] = {
-  // name                                   signal   disposition            flags                      usr1   returns fault                  killedBy exit          calls
-  {"one-shot handler that returns",         SIGSEGV, Disposition::kHandler, SA_SIGINFO | SA_RESETHAND, false, true,  Fault::kReadUnreadable, SIGSEGV, kNone,        1},
-  {"one-shot one-argument handler",         SIGSEGV, Disposition::kHandler, SA_RESETHAND,              false, true,  Fault::kReadUnreadable, SIGSEGV, kNone,        1},
-  {"one-shot handler of a bus error",       SIGBUS,  Disposition::kHandler, SA_SIGINFO | SA_RESETHAND, false, true,  Fault::kBusError,       SIGBUS,  kNone,        1},
-  {"one-shot handler of a sent signal",     SIGSEGV, Disposition::kHandler, SA_SIGINFO | SA_RESETHAND, false, true,  Fault::kSent,           SIGSEGV, kNone,        1},
-  {"handler with its own mask",             SIGSEGV, Disposition::kHandler, SA_SIGINFO,                true,  false, Fault::kReadUnreadable, kNone,   kHandledExit, 1},
-  {"one-argument handler with a mask",      SIGSEGV, Disposition::kHandler, 0,                         true,  false, Fault::kReadUnreadable, kNone,   kHandledExit, 1},
-  {"handler that defers nothing",           SIGSEGV, Disposition::kHandler, SA_SIGINFO | SA_NODEFER,   false, false, Fault::kReadUnreadable, kNone,   kHandledExit, 1},
-  {"default action, processor fault",       SIGSEGV, Disposition::kDefault, 0,                         false, false, Fault::kReadUnreadable, SIGSEGV, kNone,        0},
-  {"default action, bus error",             SIGBUS,  Disposition::kDefault, 0,                         false, false, Fault::kBusError,       SIGBUS,  kNone,        0},
-  {"default action, sent signal",           SIGSEGV, Disposition::kDefault, 0,                         false, false, Fault::kSent,           SIGSEGV, kNone,        0},
-  {"ignored, processor fault",              SIGSEGV, Disposition::kIgnore,  0,                         false, false, Fault::kReadUnreadable, SIGSEGV, kNone,        0},
-  {"ignored, sent signal",                  SIGSEGV, Disposition::kIgnore,  0,                         false, false, Fault::kSent,           kNone,   kSurvivedExit, 0},
+  // name,
+  // signal    disposition  flags              usr1    returns  fault        killedBy  exit           calls
+  {"one-shot handler that returns",
+     SIGSEGV,  kHandler,    kInfo | kOneShot,  false,  true,    kProcessor,  SIGSEGV,  kNone,          1},
+  {"one-shot one-argument handler",
+     SIGSEGV,  kHandler,    kOneShot,          false,  true,    kProcessor,  SIGSEGV,  kNone,          1},
+  {"one-shot handler of a bus error",
+     SIGBUS,   kHandler,    kInfo | kOneShot,  false,  true,    kBusError,   SIGBUS,   kNone,          1},
+  {"one-shot handler of a sent signal",
+     SIGSEGV,  kHandler,    kInfo | kOneShot,  false,  true,    kSent,       SIGSEGV,  kNone,          1},
+  {"handler with its own mask",
+     SIGSEGV,  kHandler,    kInfo,             true,   false,   kProcessor,  kNone,    kHandledExit,   1},
+  {"one-argument handler with a mask",
+     SIGSEGV,  kHandler,    0,                 true,   false,   kProcessor,  kNone,    kHandledExit,   1},
+  {"handler that defers nothing",
+     SIGSEGV,  kHandler,    kInfo | kNoDefer,  false,  false,   kProcessor,  kNone,    kHandledExit,   1},
+  {"default action, processor fault",
+     SIGSEGV,  kDefault,    0,                 false,  false,   kProcessor,  SIGSEGV,  kNone,          0},
+  {"default action, bus error",
+     SIGBUS,   kDefault,    0,                 false,  false,   kBusError,   SIGBUS,   kNone,          0},
+  {"default action, sent signal",
+     SIGSEGV,  kDefault,    0,                 false,  false,   kSent,       SIGSEGV,  kNone,          0},
+  {"ignored, processor fault",
+     SIGSEGV,  kIgnore,     0,                 false,  false,   kProcessor,  SIGSEGV,  kNone,          0},
+  {"ignored, sent signal",
+     SIGSEGV,  kIgnore,     0,                 false,  false,   kSent,       kNone,    kSurvivedExit,  0},
 };
 // clang-format on
 

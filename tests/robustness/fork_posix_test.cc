@@ -29,7 +29,9 @@ class LoadedLogger {
  public:
   LoadedLogger() {
     void* object = nullptr;
-    if (component_.queryTarqInterface(LoggerObjectId, &object)) logger_ = static_cast<::Logger*>(object);
+    if (component_.queryTarqInterface(LoggerObjectId, &object)) {
+      logger_ = static_cast<::Logger*>(object);
+    }
   }
   ~LoadedLogger() {
     if (logger_ != nullptr) component_.killInterface(LoggerObjectId, logger_);
