@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "logger/live_loggers.h"
 #include "platform/env.h"
 
 namespace logger {
@@ -15,10 +16,25 @@ LoggerObject::LoggerObject() noexcept : file(nullptr), level(0) {
   lock.Initialize();
 }
 
+namespace {
+
+// A Logger from Create is followed in its allocation by its link among the
+// live Loggers.
+constexpr std::size_t kLinkOffset =
+    (sizeof(LoggerObject) + alignof(LiveLink) - 1) / alignof(LiveLink) * alignof(LiveLink);
+
+LiveLink& LinkOf(LoggerObject* logger) {
+  return *reinterpret_cast<LiveLink*>(reinterpret_cast<char*>(logger) + kLinkOffset);
+}
+
+}  // namespace
+
 LoggerObject* LoggerObject::Create() noexcept {
-  void* memory = platform::CurrentEnv().memory->Allocate(sizeof(LoggerObject));
+  void* memory = platform::CurrentEnv().memory->Allocate(kLinkOffset + sizeof(LiveLink));
   if (memory == nullptr) return nullptr;
-  return new (memory) LoggerObject();
+  LoggerObject* logger = new (memory) LoggerObject();
+  TrackLiveLogger(*new (static_cast<char*>(memory) + kLinkOffset) LiveLink{}, *logger);
+  return logger;
 }
 
 // Destruction order: close the stream, forget it, delete the lock; the
@@ -30,6 +46,7 @@ LoggerObject::~LoggerObject() {
 }
 
 void LoggerObject::Destroy(LoggerObject* logger) noexcept {
+  ForgetLiveLogger(LinkOf(logger));
   logger->~LoggerObject();
   platform::CurrentEnv().memory->Free(logger);
 }

@@ -11,8 +11,12 @@
 //     anything it must undo (a buffer it allocated) in *context, where the
 //     caller finds it afterwards.
 //   - Regions may nest; a fault is caught by the innermost one.
-//   - Faults outside every region are not touched: on POSIX they go to the
-//     handler that was installed before, or to the default action.
+//   - Faults outside every region are not touched: on POSIX they reach the
+//     disposition that was installed before as the kernel would have
+//     delivered them to it (its flags and mask honoured; the default action
+//     or "ignore" taking effect as for a fault nobody handles). A one-shot
+//     (SA_RESETHAND) handler leaves the default action in place, as it
+//     would have, and with it faults in regions are no longer contained.
 //   - The unwinding of a cancelled or exiting POSIX thread is no fault: it
 //     passes through the region, which ends with it. (It cannot be kept: the C
 //     library ends the process when it is not passed on.)

@@ -6,6 +6,9 @@
 //   - Enter() blocks until the calling thread owns the lock; a thread that
 //     already owns it may enter again and must leave as often as it entered.
 //   - Leave() is called only by the owning thread.
+//   - ResetInForkedChild() makes the lock free again whoever owned it and
+//     however often; only for the one thread of a child just made by fork(),
+//     where the owner is gone and its lock could never be left.
 // The storage is the operating system's own lock object (a CRITICAL_SECTION
 // on Windows), so the owner's memory layout is that of the native lock.
 #ifndef LOGGER_PLATFORM_LOCK_H_
@@ -21,6 +24,7 @@ class Lock {
   void Destroy() noexcept { DestroyNativeLock(native_); }
   void Enter() noexcept { EnterNativeLock(native_); }
   void Leave() noexcept { LeaveNativeLock(native_); }
+  void ResetInForkedChild() noexcept { ResetNativeLockInForkedChild(native_); }
 
  private:
   NativeLock native_;

@@ -3,9 +3,10 @@
 // Thrown exceptions are caught by an ordinary try block. Memory faults
 // (SIGSEGV, SIGBUS) are caught by a process-wide handler that acts only when
 // the faulting thread is inside a region: it jumps back to where that region
-// began. Every other fault goes on to the handler that was installed before
-// ours, so the host's own handling (a crash reporter, a runtime that maps
-// faults to its own errors) keeps working.
+// began. Every other fault goes on to the disposition that was installed
+// before ours, delivered as the kernel would have delivered it, so the host's
+// own handling (a crash reporter, a runtime that maps faults to its own
+// errors) keeps working and a host without any dies as it would have.
 //
 // A fault that abandons a region inside the C library (inside fwrite, say)
 // leaves whatever that code held as it was, as a structured exception would;
@@ -38,28 +39,59 @@ struct sigaction& PreviousAction(int signalNumber) {
   return previousActions[signalNumber == SIGBUS ? 1 : 0];
 }
 
-// Hands a fault that is not ours to the handler installed before us, with the
-// arguments the system gave us. For the default action (and for "ignore",
-// which the system does not honour for a real fault either) the default is
-// restored and the signal raised again, so the process ends as it would have
-// without us. A signal sent by a process (si_code <= 0) that was ignored
-// stays ignored.
-void PassOn(int signalNumber, siginfo_t* info, void* machineContext) {
-  const struct sigaction& previous = PreviousAction(signalNumber);
-  if (previous.sa_handler == SIG_IGN && info->si_code <= 0) return;
-  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) {
-    struct sigaction defaultAction = {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    sigaction(signalNumber, &defaultAction, nullptr);
-    raise(signalNumber);
-    return;
-  }
+// A fault the processor raised (si_code > 0) happens again when the faulting
+// instruction is re-executed; one that a process sent (kill, raise) does not.
+bool RaisedByTheProcessor(const siginfo_t* info) { return info->si_code > 0; }
+
+void RestoreDefaultAction(int signalNumber) {
+  struct sigaction defaultAction = {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signalNumber, &defaultAction, nullptr);
+}
+
+// With the default action back in place, returning from the handler lets a
+// processor fault happen again and end the process where it happened (its
+// core shows the faulting instruction, not this handler); a sent signal is
+// sent again. Our handler has SA_NODEFER, so that signal is not blocked here.
+void EndAsByDefault(int signalNumber, const siginfo_t* info) {
+  RestoreDefaultAction(signalNumber);
+  if (!RaisedByTheProcessor(info)) raise(signalNumber);
+}
+
+// Runs the previous handler as the kernel would have started it: a one-shot
+// handler (SA_RESETHAND) finds the default action in place, so that one that
+// returns and faults again dies by it; the mask is that of the interrupted
+// code plus the handler's sa_mask plus the signal itself unless SA_NODEFER.
+// The interrupted code's mask comes back when our handler returns.
+void CallAsTheKernelWould(const struct sigaction& previous, int signalNumber, siginfo_t* info,
+                          void* machineContext) {
+  if ((previous.sa_flags & SA_RESETHAND) != 0) RestoreDefaultAction(signalNumber);
+  sigset_t mask;
+  sigorset(&mask, &static_cast<ucontext_t*>(machineContext)->uc_sigmask, &previous.sa_mask);
+  if ((previous.sa_flags & SA_NODEFER) == 0) sigaddset(&mask, signalNumber);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if ((previous.sa_flags & SA_SIGINFO) != 0) {
     previous.sa_sigaction(signalNumber, info, machineContext);
   } else {
     previous.sa_handler(signalNumber);
   }
+}
+
+// Hands a fault that is not ours on as if our handler had never been there.
+// "Ignore" holds only for a sent signal: for a processor fault the kernel
+// takes the default action whatever the disposition, and so do we.
+void PassOn(int signalNumber, siginfo_t* info, void* machineContext) {
+  const struct sigaction previous = PreviousAction(signalNumber);
+  if (previous.sa_handler == SIG_IGN) {
+    if (RaisedByTheProcessor(info)) EndAsByDefault(signalNumber, info);
+    return;
+  }
+  if (previous.sa_handler == SIG_DFL) {
+    EndAsByDefault(signalNumber, info);
+    return;
+  }
+  CallAsTheKernelWould(previous, signalNumber, info, machineContext);
 }
 
 void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
@@ -77,8 +109,8 @@ void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
   siglongjmp(region->resume, 1);
 }
 
-// SA_NODEFER keeps the signal deliverable while the handler runs, so that the
-// default action raised from PassOn takes effect at once. SA_ONSTACK uses the
+// SA_NODEFER keeps the signal deliverable while the handler runs, so that a
+// sent signal raised again from PassOn takes effect at once. SA_ONSTACK uses the
 // host's alternate stack when it has one.
 __attribute__((noinline)) bool InstallFaultHandlers() {
   for (int signalNumber : kContainedSignals) {

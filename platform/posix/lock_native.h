@@ -18,6 +18,10 @@ inline void InitializeNativeLock(NativeLock& lock) noexcept {
 inline void DestroyNativeLock(NativeLock& lock) noexcept { pthread_mutex_destroy(&lock); }
 inline void EnterNativeLock(NativeLock& lock) noexcept { pthread_mutex_lock(&lock); }
 inline void LeaveNativeLock(NativeLock& lock) noexcept { pthread_mutex_unlock(&lock); }
+// A mutex held in the parent cannot be unlocked in the child (its owner is
+// another thread there, or the forking thread under another thread id), so it
+// is made anew; destroying a held mutex first would be undefined.
+inline void ResetNativeLockInForkedChild(NativeLock& lock) noexcept { InitializeNativeLock(lock); }
 
 }  // namespace platform
 

@@ -11,6 +11,11 @@ inline void InitializeNativeLock(NativeLock& lock) noexcept { InitializeCritical
 inline void DestroyNativeLock(NativeLock& lock) noexcept { DeleteCriticalSection(&lock); }
 inline void EnterNativeLock(NativeLock& lock) noexcept { EnterCriticalSection(&lock); }
 inline void LeaveNativeLock(NativeLock& lock) noexcept { LeaveCriticalSection(&lock); }
+// Windows has no fork(), so no child ever needs this; it is here for the
+// interface alone.
+inline void ResetNativeLockInForkedChild(NativeLock& lock) noexcept {
+  InitializeCriticalSection(&lock);
+}
 
 }  // namespace platform
 

@@ -1,0 +1,142 @@
+// fork() while other threads of the host are writing records: the child gets
+// Loggers whose locks are free, so it can write to the session it inherited
+// and make and destroy Loggers, whatever the other threads were doing at the
+// moment of the fork. The host here is the library loaded by path and driven
+// through its exports and table.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/robustness/robustness_support.h"
+#include "tests/support/loaded_component.h"
+
+namespace robustness {
+namespace {
+
+constexpr int kChildren = 40;
+constexpr int kLoggingThreads = 4;
+constexpr auto kChildrenDeadline = std::chrono::seconds(20);
+
+class LoadedLogger {
+ public:
+  LoadedLogger() {
+    void* object = nullptr;
+    if (component_.queryTarqInterface(LoggerObjectId, &object)) {
+      logger_ = static_cast<::Logger*>(object);
+    }
+  }
+  ~LoadedLogger() {
+    if (logger_ != nullptr) component_.killInterface(LoggerObjectId, logger_);
+  }
+  LoadedLogger(const LoadedLogger&) = delete;
+  LoadedLogger& operator=(const LoadedLogger&) = delete;
+
+  ::Logger* get() const { return logger_; }
+  const LoggerVtbl& table() const { return testing_support::TableOf(logger_); }
+  testing_support::LoadedComponent& component() { return component_; }
+
+ private:
+  testing_support::LoadedComponent component_;
+  ::Logger* logger_ = nullptr;
+};
+
+// The child's whole life: a record in the inherited session, a Logger of its
+// own made and destroyed, the inherited one destroyed, then out without
+// running the parent's exit handlers.
+[[noreturn]] void LiveAsChild(LoadedLogger& inherited, int index) {
+  const std::string record = "child " + std::to_string(index) + "\n";
+  inherited.table().LogText(inherited.get(), 0, record.c_str());
+  void* own = nullptr;
+  if (!inherited.component().queryTarqInterface(LoggerObjectId, &own) || own == nullptr) _exit(1);
+  inherited.component().killInterface(LoggerObjectId, own);
+  inherited.component().killInterface(LoggerObjectId, inherited.get());
+  _exit(0);
+}
+
+// Waits for every child until the deadline, then kills those still there;
+// answers how many exited with status 0.
+int ReapChildren(const std::vector<pid_t>& children) {
+  const auto deadline = std::chrono::steady_clock::now() + kChildrenDeadline;
+  int succeeded = 0;
+  for (const pid_t child : children) {
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (reaped == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      continue;
+    }
+    if (reaped == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++succeeded;
+  }
+  return succeeded;
+}
+
+std::map<std::string, int> CountLines(const std::string& records) {
+  std::map<std::string, int> counts;
+  std::istringstream lines(records);
+  for (std::string line; std::getline(lines, line);) ++counts[line];
+  return counts;
+}
+
+TEST(ForkTest, AChildForkedWhileThreadsLogCanLogAndMakeLoggers) {
+  testing_support::ScratchDirectory directory;
+  testing_support::ScratchStore store;
+  LoadedLogger logger;
+  ASSERT_NE(logger.get(), nullptr);
+  // Level 0 keeps the header out, so every line is a thread's or a child's.
+  ASSERT_TRUE(logger.table().OpenSession(logger.get(), directory.path().c_str(), "Fork", 0));
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kLoggingThreads; ++thread) {
+    threads.emplace_back([&logger, &stop, &written] {
+      while (!stop) {
+        logger.table().LogText(logger.get(), 0, "thread record\n");
+        ++written;
+      }
+    });
+  }
+  // The forks begin once the threads are busy writing.
+  const auto busyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (written < 100 * kLoggingThreads && std::chrono::steady_clock::now() < busyDeadline) {
+    std::this_thread::yield();
+  }
+  std::vector<pid_t> children;
+  for (int index = 0; index < kChildren; ++index) {
+    const pid_t child = fork();
+    if (child == 0) LiveAsChild(logger, index);
+    if (child > 0) children.push_back(child);
+  }
+  // The writers stop once every fork is made, so a hung child cannot make
+  // them fill the disk while it is waited for.
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  const int succeeded = ReapChildren(children);
+
+  EXPECT_EQ(succeeded, kChildren);
+  const std::string records = ReadRecords(SessionFile(directory.path(), "Fork", 0));
+  std::map<std::string, int> lines = CountLines(records);
+  for (int index = 0; index < kChildren; ++index) {
+    EXPECT_EQ(lines["child " + std::to_string(index)], 1) << "child " << index;
+    lines.erase("child " + std::to_string(index));
+  }
+  EXPECT_GT(lines["thread record"], 0);
+  lines.erase("thread record");
+  EXPECT_TRUE(lines.empty()) << "a torn or mixed record: " << lines.begin()->first;
+}
+
+}  // namespace
+}  // namespace robustness
