@@ -43,7 +43,7 @@ TEST(FollowTest, PrintsAppendedRecordsAndStartsAgainWhenTheFileIsEmptied) {
   if (CanInterrupt()) EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             std::string("already there\nappended ") + expanded + " and the rest\nnew session\n");
-  EXPECT_NE(result.err.find("a new session emptied the file"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("a new session rewrote the file"), std::string::npos) << result.err;
 }
 
 TEST(FollowTest, SurvivesTheHostStartingANewSessionOfTheSameNumber) {
