@@ -43,14 +43,21 @@ class FollowTarget {
 
   bool ByName() const { return options_.inputs.size() == 2; }
 
-  // The session to start with, or nothing while --retry waits for it.
-  std::optional<ResolvedInput> Find() {
+  // The session to start with, or nothing while --retry waits for it. The
+  // newest at the start; once follow has waited, every session that came
+  // is new to the reader, so the first of them.
+  std::optional<ResolvedInput> Find(bool afterWaiting) {
     try {
       if (!ByName()) {
         InputFile check(options_.inputs[0]);  // the same errors as cat
         return ResolvedInput{options_.inputs[0], LabelFor(options_.inputs[0])};
       }
-      return Chosen(SelectSession(options_.inputs[0], options_.inputs[1], options_.session));
+      const std::string& name = options_.inputs[1];
+      if (afterWaiting && !options_.session) {
+        const auto sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), name);
+        return sessions.empty() ? std::nullopt : std::optional(Chosen(sessions.front()));
+      }
+      return Chosen(SelectSession(options_.inputs[0], name, options_.session));
     } catch (const ToolError& error) {
       if (!options_.retry || error.code() != ExitCode::kNotFound) throw;
       return std::nullopt;
@@ -114,7 +121,7 @@ class Follow {
       : options_(options), target_(options), notices_(options.json) {}
 
   void Run() {
-    if (auto first = target_.Find()) {
+    if (auto first = target_.Find(false)) {
       Start(*first, options_.lastLines);
     } else {
       notices_.Waiting(target_.Missing());
@@ -141,7 +148,7 @@ class Follow {
 
   void LookOnce() {
     if (!reader_) {
-      const auto found = target_.Find();
+      const auto found = target_.Find(true);
       if (!found) return;
       Start(*found, std::nullopt);
       notices_.NewSession(found->label, false);
