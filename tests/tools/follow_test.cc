@@ -83,7 +83,9 @@ TEST(FollowTest, PrintsAppendedRecordsAndStartsAgainWhenTheFileIsEmptied) {
   ASSERT_TRUE(follow.WaitForOutput("new session\n")) << follow.output();
 
   const ProcessResult result = follow.Stop();
-  if (CanInterrupt()) EXPECT_EQ(result.exitCode, 0) << result.err;
+  if (CanInterrupt()) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
   EXPECT_EQ(result.out,
             std::string("already there\nappended ") + expanded + " and the rest\nnew session\n");
   EXPECT_EQ(Occurrences(result.err, "a new session rewrote the file"), 1u) << result.err;
@@ -121,7 +123,9 @@ TEST(FollowTest, ATruncationFromOutsideIsToldOnceAndTheHostsNextRecordFollows) {
 
     const auto hostPosition = std::filesystem::file_size(path);
     std::filesystem::resize_file(path, 0);
-    if (noticeFirst) ASSERT_TRUE(follow.WaitForErrorOutput("truncated"));
+    if (noticeFirst) {
+      ASSERT_TRUE(follow.WaitForErrorOutput("truncated"));
+    }
     {
       std::fstream host(path, std::ios::binary | std::ios::in | std::ios::out);
       host.seekp(static_cast<std::streamoff>(hostPosition));
@@ -177,7 +181,9 @@ TEST(FollowTest, RetryWaitsForAFileThatIsNotThereYet) {
   WriteWholeFile(path, format::EncodeToString("late\n"));
   ASSERT_TRUE(follow.WaitForOutput("late\n")) << follow.output();
   const ProcessResult result = follow.Stop();
-  if (CanInterrupt()) EXPECT_EQ(result.exitCode, 0) << result.err;
+  if (CanInterrupt()) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
   EXPECT_EQ(result.out, "late\n");
 }
 
@@ -194,7 +200,9 @@ TEST(FollowTest, SurvivesTheHostStartingANewSessionOfTheSameNumber) {
   ASSERT_TRUE(follow.WaitForOutput("second session, longer than the first\n")) << follow.output();
 
   const ProcessResult result = follow.Stop();
-  if (CanInterrupt()) EXPECT_EQ(result.exitCode, 0) << result.err;
+  if (CanInterrupt()) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 4u) << result.out;
   EXPECT_TRUE(IsHeaderLine(lines[0]) && IsHeaderLine(lines[2])) << result.out;
