@@ -45,9 +45,10 @@ constexpr char kReadForms[] =
     "FILE... are session files ('-' is standard input). DIR NAME instead picks a session of\n"
     "NAME in the log directory DIR (the host's directory or its Logger folder): the newest,\n"
     "or the one --session selects. The newest is the session opened last: the file written\n"
-    "last, the higher number first when two were written at the same time. When the file\n"
-    "chosen can also be another name's (Full20.lgr: Full 20 or Full2 0) and the settings\n"
-    "store under --root has keys for both names, a warning says so on standard error.";
+    "last, the higher number counting as newer when two were written at the same time;\n"
+    "--session -1 is the one opened before it. When the file chosen can also be another\n"
+    "name's (Full20.lgr: Full 20 or Full2 0) and the settings store under --root has keys\n"
+    "for both names, a warning on standard error says so.";
 
 constexpr char kFollowForms[] =
     "\nfollow DIR NAME moves on by itself to each session of NAME that the host opens after\n"
