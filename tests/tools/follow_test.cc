@@ -21,6 +21,15 @@ void Append(const std::string& path, const std::string& stored) {
   std::ofstream(path, std::ios::binary | std::ios::app) << stored;
 }
 
+// Ctrl-C where the tests can send it, which ends follow with status 0.
+ProcessResult StopFollowing(ChildProcess& follow) {
+  ProcessResult result = follow.Stop();
+  if (CanInterrupt()) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
+  return result;
+}
+
 std::string NumberedLines(const std::string& prefix, int count) {
   std::string lines;
   for (int i = 1; i <= count; ++i) lines += prefix + std::to_string(i) + "\n";
@@ -58,7 +67,8 @@ std::vector<std::string> Transcript(const ToolSandbox& sandbox, const std::strin
 
 void AddRecords(std::vector<std::string>& transcript, int number, const std::string& lines) {
   transcript.push_back(std::to_string(number) + ": header");
-  for (const std::string& line : Lines(lines)) transcript.push_back(std::to_string(number) + ": " + line);
+  for (const std::string& line : Lines(lines))
+    transcript.push_back(std::to_string(number) + ": " + line);
 }
 
 TEST(FollowTest, PrintsAppendedRecordsAndStartsAgainWhenTheFileIsEmptied) {
@@ -82,10 +92,7 @@ TEST(FollowTest, PrintsAppendedRecordsAndStartsAgainWhenTheFileIsEmptied) {
   WriteWholeFile(path, format::EncodeToString("new session\n"));
   ASSERT_TRUE(follow.WaitForOutput("new session\n")) << follow.output();
 
-  const ProcessResult result = follow.Stop();
-  if (CanInterrupt()) {
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-  }
+  const ProcessResult result = StopFollowing(follow);
   EXPECT_EQ(result.out,
             std::string("already there\nappended ") + expanded + " and the rest\nnew session\n");
   EXPECT_EQ(Occurrences(result.err, "a new session rewrote the file"), 1u) << result.err;
@@ -105,7 +112,7 @@ TEST(FollowTest, ARewriteThatBeginsLikeTheOldSessionIsReadFromItsStart) {
   const std::string after = start + NumberedLines("new ", 200);
   WriteWholeFile(path, format::EncodeToString(after));
   ASSERT_TRUE(follow.WaitForOutput("new 200\n")) << follow.output();
-  const ProcessResult result = follow.Stop();
+  const ProcessResult result = StopFollowing(follow);
   EXPECT_EQ(result.out, before + after);
   EXPECT_EQ(Occurrences(result.err, "a new session rewrote the file"), 1u) << result.err;
 }
@@ -132,7 +139,7 @@ TEST(FollowTest, ATruncationFromOutsideIsToldOnceAndTheHostsNextRecordFollows) {
       host << format::EncodeToString("after\n");
     }
     ASSERT_TRUE(follow.WaitForOutput("after\n")) << follow.output();
-    const ProcessResult result = follow.Stop();
+    const ProcessResult result = StopFollowing(follow);
     EXPECT_EQ(result.out, "before 1\nbefore 2\nafter\n");
     EXPECT_EQ(Occurrences(result.err, "truncated from outside"), 1u) << result.err;
     EXPECT_EQ(result.err.find("new session"), std::string::npos) << result.err;
@@ -153,7 +160,7 @@ TEST(FollowTest, StartsWithTheLastLinesAskedFor) {
     ASSERT_TRUE(follow.WaitForOutput("open")) << follow.output();
     Append(path, format::EncodeToString(" end\n"));
     ASSERT_TRUE(follow.WaitForOutput(" end\n")) << follow.output();
-    EXPECT_EQ(follow.Stop().out, c.printedFirst + " end\n");
+    EXPECT_EQ(StopFollowing(follow).out, c.printedFirst + " end\n");
   }
 }
 
@@ -167,7 +174,7 @@ TEST(FollowTest, WithNoLinesPrintsOnlyWhatComesNext) {
     Append(path, format::EncodeToString("+"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const std::string out = follow.Stop().out;
+  const std::string out = StopFollowing(follow).out;
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.find_first_not_of('+'), std::string::npos) << out;
 }
@@ -180,10 +187,7 @@ TEST(FollowTest, RetryWaitsForAFileThatIsNotThereYet) {
   ASSERT_TRUE(follow.WaitForErrorOutput("waiting")) << follow.output();
   WriteWholeFile(path, format::EncodeToString("late\n"));
   ASSERT_TRUE(follow.WaitForOutput("late\n")) << follow.output();
-  const ProcessResult result = follow.Stop();
-  if (CanInterrupt()) {
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-  }
+  const ProcessResult result = StopFollowing(follow);
   EXPECT_EQ(result.out, "late\n");
 }
 
@@ -199,10 +203,7 @@ TEST(FollowTest, SurvivesTheHostStartingANewSessionOfTheSameNumber) {
   ASSERT_EQ(sandbox.Demo("Live", "second session, longer than the first\n").exitCode, 0);
   ASSERT_TRUE(follow.WaitForOutput("second session, longer than the first\n")) << follow.output();
 
-  const ProcessResult result = follow.Stop();
-  if (CanInterrupt()) {
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-  }
+  const ProcessResult result = StopFollowing(follow);
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 4u) << result.out;
   EXPECT_TRUE(IsHeaderLine(lines[0]) && IsHeaderLine(lines[2])) << result.out;
@@ -242,7 +243,7 @@ TEST(FollowAcrossSessionsTest, JsonHasEveryRecordOfThreeSessionsWithTheSwitchesB
   ASSERT_EQ(sandbox.Demo("Trio", records(2)).exitCode, 0);
   ASSERT_TRUE(follow.WaitForOutput("session 2 line 3")) << follow.output();
 
-  const ProcessResult result = follow.Stop();
+  const ProcessResult result = StopFollowing(follow);
   std::vector<std::string> expected;
   for (int session = 0; session < 3; ++session) {
     if (session > 0) expected.push_back("session " + std::to_string(session));
@@ -257,12 +258,12 @@ TEST(FollowAcrossSessionsTest, MovesToTheSessionWrittenLastWhenTheCounterIsSetBa
   ASSERT_EQ(sandbox.Demo("Back", "one\n").exitCode, 0);
   ChildProcess follow(sandbox.LgrCommand({"follow", sandbox.hostDirectory(), "Back"}));
   ASSERT_TRUE(follow.WaitForOutput("one\n")) << follow.output();
-  ASSERT_EQ(sandbox.Lgr({"counter", "Back", "--root", sandbox.registryRoot(), "--set", "0"}).exitCode,
-            0);
+  ASSERT_EQ(
+      sandbox.Lgr({"counter", "Back", "--root", sandbox.registryRoot(), "--set", "0"}).exitCode, 0);
   ASSERT_EQ(sandbox.Demo("Back", "zero again\n").exitCode, 0);
   ASSERT_TRUE(follow.WaitForOutput("zero again\n")) << follow.output();
 
-  const ProcessResult result = follow.Stop();
+  const ProcessResult result = StopFollowing(follow);
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 4u) << result.out;
   EXPECT_EQ(lines[1], "one");
@@ -280,12 +281,12 @@ TEST(FollowAcrossSessionsTest, EveryRecordOfARewriteOfTheSameNumberIsShown) {
   ASSERT_EQ(sandbox.Demo("Zero", first).exitCode, 0);
   ChildProcess follow(sandbox.LgrCommand({"follow", "--json", sandbox.hostDirectory(), "Zero"}));
   ASSERT_TRUE(follow.WaitForOutput("first 99")) << follow.output();
-  ASSERT_EQ(sandbox.Lgr({"counter", "Zero", "--root", sandbox.registryRoot(), "--set", "0"}).exitCode,
-            0);
+  ASSERT_EQ(
+      sandbox.Lgr({"counter", "Zero", "--root", sandbox.registryRoot(), "--set", "0"}).exitCode, 0);
   ASSERT_EQ(sandbox.Demo("Zero", second).exitCode, 0);
   ASSERT_TRUE(follow.WaitForOutput("second 299")) << follow.output();
 
-  const ProcessResult result = follow.Stop();
+  const ProcessResult result = StopFollowing(follow);
   std::vector<std::string> expected;
   AddRecords(expected, 0, first);
   expected.push_back("session 0");
@@ -301,7 +302,7 @@ TEST(FollowAcrossSessionsTest, RetryWaitsForTheFirstSessionOfAName) {
   ASSERT_EQ(sandbox.Demo("Late", "arrived\n").exitCode, 0);
   ASSERT_TRUE(follow.WaitForOutput("arrived")) << follow.output();
 
-  const ProcessResult result = follow.Stop();
+  const ProcessResult result = StopFollowing(follow);
   std::vector<std::string> expected{"session 0"};
   AddRecords(expected, 0, "arrived\n");
   EXPECT_EQ(Transcript(sandbox, "Late", result.out), expected) << result.err;

@@ -27,8 +27,9 @@ class SessionChoiceTest : public testing::Test {
 
 TEST_F(SessionChoiceTest, ACounterSetBackDoesNotHideTheSessionWrittenLast) {
   for (const char* record : {"zero", "one", "two"}) WriteSession("Net", std::string(record) + "\n");
-  ASSERT_EQ(sandbox_.Lgr({"counter", "Net", "--root", sandbox_.registryRoot(), "--set", "1"}).exitCode,
-            0);
+  ASSERT_EQ(
+      sandbox_.Lgr({"counter", "Net", "--root", sandbox_.registryRoot(), "--set", "1"}).exitCode,
+      0);
   WriteSession("Net", "one again\n");
 
   const std::string host = sandbox_.hostDirectory();
@@ -52,7 +53,8 @@ TEST_F(SessionChoiceTest, ACounterSetBackDoesNotHideTheSessionWrittenLast) {
   // ls lists them in the same order, newest last.
   const ProcessResult ls = sandbox_.Lgr({"ls", "--json", host, "Net"});
   std::vector<int> numbers;
-  for (const std::string& line : Lines(ls.out)) numbers.push_back(nlohmann::json::parse(line)["number"]);
+  for (const std::string& line : Lines(ls.out))
+    numbers.push_back(nlohmann::json::parse(line)["number"]);
   EXPECT_EQ(numbers, (std::vector<int>{0, 2, 1})) << ls.out;
 }
 

@@ -51,7 +51,8 @@ class InterruptibleWait {
 class InotifyWatch final : public ChangeWatch {
  public:
   InotifyWatch(std::filesystem::path directory, std::string prefix)
-      : directory_(std::move(directory)), prefix_(std::move(prefix)),
+      : directory_(std::move(directory)),
+        prefix_(std::move(prefix)),
         descriptor_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     Arm();
   }

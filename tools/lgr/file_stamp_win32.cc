@@ -23,10 +23,12 @@ std::filesystem::file_time_type LastWriteTime(const std::filesystem::path& path,
     return std::filesystem::file_time_type::min();
   }
   error.clear();
-  const std::int64_t ticks = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                             data.ftLastWriteTime.dwLowDateTime;
+  const std::int64_t ticks =
+      (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
   const auto sinceEpoch = std::chrono::nanoseconds((ticks - kTicksFrom1601To1970) * 100);
-  return std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(sinceEpoch));
+  return std::chrono::file_clock::from_sys(
+      std::chrono::sys_time<std::chrono::nanoseconds>(sinceEpoch));
 }
 
 }  // namespace lgr

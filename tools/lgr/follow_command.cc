@@ -131,8 +131,8 @@ class Follow {
     while (!InterruptRequested()) {
       const Clock::time_point started = Clock::now();
       LookOnce();
-      PauseUnlessInterrupted(std::max<Clock::duration>(
-          kMinimumGap, (Clock::now() - started) * kGapPerLookCost));
+      PauseUnlessInterrupted(
+          std::max<Clock::duration>(kMinimumGap, (Clock::now() - started) * kGapPerLookCost));
       watch_->Wait(WaitLimit());
     }
     if (reader_) reader_->Finish();

@@ -32,8 +32,8 @@ NameInDirectory Locate(const fs::path& logDirectory, const std::string& sessionN
 }
 
 // The reading of a file name that the listing asked for.
-std::optional<format::ParsedSessionFileName> ReadingFor(const std::string& fileName,
-                                                        const std::optional<std::string>& baseName) {
+std::optional<format::ParsedSessionFileName> ReadingFor(
+    const std::string& fileName, const std::optional<std::string>& baseName) {
   if (!baseName) return format::ParseSessionFileName(fileName);
   for (format::ParsedSessionFileName& reading : format::SessionFileNameReadings(fileName)) {
     if (reading.sessionName == *baseName) return reading;
@@ -51,8 +51,8 @@ void AddEntry(const fs::directory_entry& file, const std::optional<std::string>&
   if (error) return;  // gone since the directory was read
   const fs::file_time_type lastWrite = LastWriteTime(file.path(), error);
   if (error) return;
-  entries.push_back(
-      SessionEntry{file.path(), namePrefix + reading->sessionName, reading->number, size, lastWrite});
+  entries.push_back(SessionEntry{file.path(), namePrefix + reading->sessionName, reading->number,
+                                 size, lastWrite});
 }
 
 }  // namespace

@@ -29,13 +29,14 @@ std::string AmbiguityWarning(const SessionEntry& session, const std::string& reg
   for (const auto& reading : format::SessionFileNameReadings(fileName)) {
     const std::string other = prefix + reading.sessionName;
     if (other == session.sessionName || !StoreKnows(registryRoot, other)) continue;
-    others += (others.empty() ? "" : ", ") + ("'" + other + "' number " +
-                                              std::to_string(reading.number));
+    others +=
+        (others.empty() ? "" : ", ") + ("'" + other + "' number " + std::to_string(reading.number));
   }
   if (others.empty() || !StoreKnows(registryRoot, session.sessionName)) return "";
   return AboutPath(session.path) + "also the file of session " + others +
          ", and the settings store knows both names; read as '" + session.sessionName +
-         "' number " + std::to_string(session.number) + " (give the file's path to read it as it is)";
+         "' number " + std::to_string(session.number) +
+         " (give the file's path to read it as it is)";
 }
 
 void WarnIfAmbiguous(const SessionEntry& session, const std::string& registryRoot) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tools/lgr/file_stamp.h"
+
 namespace lgr {
 namespace {
 
@@ -55,7 +57,8 @@ bool BeginsWithZeros(std::ifstream& file, std::uint64_t count) {
 
 SessionReader::SessionReader(ResolvedInput file, bool json, const FollowNotices& notices,
                              std::optional<std::uint64_t> lastLines)
-    : file_(std::move(file)), notices_(notices),
+    : file_(std::move(file)),
+      notices_(notices),
       output_(json ? MakeJsonLinesOutput(file_.label) : MakeRawOutput()) {
   if (!lastLines) return;
   const PlainCount present = CountPlain(file_.path);
@@ -66,8 +69,14 @@ SessionReader::SessionReader(ResolvedInput file, bool json, const FollowNotices&
 void SessionReader::Look() {
   std::error_code error;
   const std::uint64_t size = std::filesystem::file_size(file_.path, error);
+  const FileState state{
+      size, error ? decltype(FileState::lastWrite)() : LastWriteTime(file_.path, error)};
+  // Unchanged since the last look: nothing to read again (a poll that finds
+  // the host quiet costs two system calls, not a read of the file).
+  if (error || (state == lastSeen_ && !LookDueBy())) return;
   std::ifstream file(file_.path, std::ios::binary);
-  if (error || !file) return;  // gone for now: a new session may create it again
+  if (!file) return;  // gone for now: a new session may create it again
+  lastSeen_ = state;
   if (emptied_) {
     AfterEmptied(file, size);
   } else if (size < history_.size() || !history_.StillBegins(file)) {
@@ -152,9 +161,8 @@ void SessionReader::Print(const std::string& plain) {
   std::string_view rest = plain;
   while (!rest.empty() && bytesToSkip_ > 0 && linesToSkip_ > 0) {
     const std::size_t take = std::min<std::uint64_t>(
-        {rest.size(), bytesToSkip_, rest.find('\n') == std::string_view::npos
-                                        ? rest.size()
-                                        : rest.find('\n') + 1});
+        {rest.size(), bytesToSkip_,
+         rest.find('\n') == std::string_view::npos ? rest.size() : rest.find('\n') + 1});
     if (rest[take - 1] == '\n') --linesToSkip_;
     bytesToSkip_ -= take;
     rest.remove_prefix(take);

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -49,6 +50,11 @@ class SessionReader {
   const ResolvedInput& file() const { return file_; }
 
  private:
+  struct FileState {
+    std::uint64_t size;
+    std::filesystem::file_time_type lastWrite;
+    bool operator==(const FileState&) const = default;
+  };
   struct Emptied {
     std::uint64_t lengthRead;
     std::chrono::steady_clock::time_point since;
@@ -68,6 +74,7 @@ class SessionReader {
   format::Decoder decoder_;
   ReadHistory history_;
   std::optional<Emptied> emptied_;
+  std::optional<FileState> lastSeen_;
   // What -n leaves out of the first look: lines, and at most the plain
   // bytes that were there (a last line without its line feed included).
   std::uint64_t linesToSkip_ = 0;
