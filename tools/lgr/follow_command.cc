@@ -92,9 +92,11 @@ class FollowTarget {
     return fs::is_directory(logDirectory, error) ? logDirectory : host;
   }
 
+  // What the names of its files begin with.
   std::string NamePrefix() const {
-    const std::string& name = ByName() ? options_.inputs[1] : options_.inputs[0];
-    return name.substr(name.find_last_of(ByName() ? "\\/" : "/\\") + 1);
+    if (!ByName()) return fs::path(options_.inputs[0]).filename().string();
+    const std::string& name = options_.inputs[1];
+    return name.substr(name.find_last_of("\\/") + 1);
   }
 
  private:
