@@ -20,9 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Between two looks at least this, and ten times what the last look cost:
-// a look reads again what was read before, and a host writing without pause
-// into a large file must not keep a processor busy.
+// Between two looks at least this, and ten times what the last look spent
+// reading again what was read before: a host writing without pause into a
+// large file must not keep a processor busy.
 constexpr auto kMinimumGap = std::chrono::milliseconds(20);
 constexpr int kGapPerLookCost = 10;
 constexpr auto kIdleWait = std::chrono::hours(1);
@@ -131,10 +131,9 @@ class Follow {
     }
     CatchInterrupts();
     while (!InterruptRequested()) {
-      const Clock::time_point started = Clock::now();
       LookOnce();
-      PauseUnlessInterrupted(
-          std::max<Clock::duration>(kMinimumGap, (Clock::now() - started) * kGapPerLookCost));
+      const Clock::duration cost = reader_ ? reader_->checkCost() : Clock::duration();
+      PauseUnlessInterrupted(std::max<Clock::duration>(kMinimumGap, cost * kGapPerLookCost));
       watch_->Wait(WaitLimit());
     }
     if (reader_) reader_->Finish();

@@ -77,9 +77,12 @@ void SessionReader::Look() {
   std::ifstream file(file_.path, std::ios::binary);
   if (!file) return;  // gone for now: a new session may create it again
   lastSeen_ = state;
+  const Clock::time_point checkStart = Clock::now();
+  const bool same = emptied_ || (size >= history_.size() && history_.StillBegins(file));
+  checkCost_ = Clock::now() - checkStart;
   if (emptied_) {
     AfterEmptied(file, size);
-  } else if (size < history_.size() || !history_.StillBegins(file)) {
+  } else if (!same) {
     Replaced(file, size);
   }
   if (!emptied_) ReadOn(file);

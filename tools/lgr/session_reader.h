@@ -48,6 +48,9 @@ class SessionReader {
   // undecided, by the end of kEmptiedSettle.
   std::optional<std::chrono::steady_clock::time_point> LookDueBy() const;
   const ResolvedInput& file() const { return file_; }
+  // What the last look spent on making sure the file still begins with what
+  // was read: the part of a look that grows with the file.
+  std::chrono::steady_clock::duration checkCost() const { return checkCost_; }
 
  private:
   struct FileState {
@@ -75,6 +78,7 @@ class SessionReader {
   ReadHistory history_;
   std::optional<Emptied> emptied_;
   std::optional<FileState> lastSeen_;
+  std::chrono::steady_clock::duration checkCost_{};
   // What -n leaves out of the first look: lines, and at most the plain
   // bytes that were there (a last line without its line feed included).
   std::uint64_t linesToSkip_ = 0;
