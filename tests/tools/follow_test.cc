@@ -294,10 +294,11 @@ TEST(FollowAcrossSessionsTest, EveryRecordOfARewriteOfTheSameNumberIsShown) {
   EXPECT_EQ(Transcript(sandbox, "Zero", result.out), expected) << result.err;
 }
 
+// As cat -f, which is follow by another name.
 TEST(FollowAcrossSessionsTest, RetryWaitsForTheFirstSessionOfAName) {
   ToolSandbox sandbox;
   ChildProcess follow(
-      sandbox.LgrCommand({"follow", "--retry", "--json", sandbox.hostDirectory(), "Late"}));
+      sandbox.LgrCommand({"cat", "-f", "--retry", "--json", sandbox.hostDirectory(), "Late"}));
   ASSERT_TRUE(follow.WaitForErrorOutput("waiting")) << follow.output();
   ASSERT_EQ(sandbox.Demo("Late", "arrived\n").exitCode, 0);
   ASSERT_TRUE(follow.WaitForOutput("arrived")) << follow.output();

@@ -68,10 +68,10 @@ void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& session
   command.add_option("--root", commands.read.registryRoot, "the host's registry root")
       ->capture_default_str();
   command.add_flag("--retry", commands.read.retry,
-                   "follow: wait for a file or session that is not there yet");
+                   "follow, cat -f: wait for a file or session that is not there yet");
   lastLinesOption = command.add_option(
       "-n,--lines", commands.lastLines,
-      "follow: start with the last N lines of the session (0: only what comes next)");
+      "follow, cat -f: start with the last N lines of the session (0: only what comes next)");
   command.footer(kReadForms);
 }
 
