@@ -47,4 +47,29 @@ std::optional<ParsedSessionFileName> ParseSessionFileName(std::string_view fileN
   return std::nullopt;
 }
 
+std::vector<ParsedSessionFileName> SessionFileNameReadings(std::string_view fileName) {
+  std::vector<ParsedSessionFileName> readings;
+  const std::string_view extension = kSessionFileExtension;
+  if (fileName.size() <= extension.size()) return readings;
+  const std::string_view stem = fileName.substr(0, fileName.size() - extension.size());
+  std::size_t numberStart = stem.size();
+  while (numberStart > 0 && (stem[numberStart - 1] == '-' ||
+                             (stem[numberStart - 1] >= '0' && stem[numberStart - 1] <= '9'))) {
+    --numberStart;
+  }
+  // Each split is kept only when formatting it back gives the same name, which
+  // rules out leading zeros, "-0" and numbers beyond 32 bits.
+  for (std::size_t start = numberStart; start < stem.size(); ++start) {
+    std::int32_t number = 0;
+    const char* last = stem.data() + stem.size();
+    const auto [end, error] = std::from_chars(stem.data() + start, last, number);
+    if (error != std::errc() || end != last) continue;
+    const std::string_view name = stem.substr(0, start);
+    if (SessionFileName(name, number) == fileName) {
+      readings.push_back(ParsedSessionFileName{std::string(name), number});
+    }
+  }
+  return readings;
+}
+
 }  // namespace format

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace format {
 
@@ -30,6 +31,11 @@ struct ParsedSessionFileName {
   std::int32_t number;
 };
 std::optional<ParsedSessionFileName> ParseSessionFileName(std::string_view fileName);
+
+// Every name and number that SessionFileName turns into fileName: "Full20.lgr"
+// is "Full" 20 and "Full2" 0, since the format puts nothing between the two.
+// Longest number first, so the first reading is ParseSessionFileName's.
+std::vector<ParsedSessionFileName> SessionFileNameReadings(std::string_view fileName);
 
 }  // namespace format
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,32 @@ TEST(SessionFileTest, ParsingInvertsNaming) {
   ASSERT_TRUE(overlong.has_value());
   EXPECT_EQ(overlong->sessionName, "Net99");
   EXPECT_EQ(overlong->number, 999999999);
+}
+
+// The format puts nothing between name and number, so one file name can come
+// from several names; a reader must see every one of them.
+TEST(SessionFileTest, ReadingsAreEveryNameAndNumberThatGiveTheFileName) {
+  using Readings = std::vector<std::pair<std::string, int32_t>>;
+  const struct {
+    const char* fileName;
+    Readings readings;
+  } cases[] = {
+      {"Full20.lgr", {{"Full", 20}, {"Full2", 0}}},
+      {"Net100.lgr", {{"Net", 100}, {"Net10", 0}}},
+      {"Net-3.lgr", {{"Net", -3}, {"Net-", 3}}},
+      {"Net07.lgr", {{"Net0", 7}}},
+      {"a-0.lgr", {{"a-", 0}}},
+      {"7.lgr", {{"", 7}}},
+      {"Net.lgr", {}},
+      {"Net7.txt", {}},
+  };
+  for (const auto& c : cases) {
+    Readings readings;
+    for (const auto& reading : format::SessionFileNameReadings(c.fileName)) {
+      readings.emplace_back(reading.sessionName, reading.number);
+    }
+    EXPECT_EQ(readings, c.readings) << c.fileName;
+  }
 }
 
 }  // namespace

@@ -42,10 +42,23 @@ void CheckSessionFileName(const std::string& name, std::int32_t number, const st
   const std::string fileName = format::SessionFileName(name, number);
   REQUIRE(fileName == name + std::to_string(number) + ".lgr");
   for (const std::string& candidate : {fileName, other}) {
-    if (const auto parsed = format::ParseSessionFileName(candidate)) {
+    const auto parsed = format::ParseSessionFileName(candidate);
+    if (parsed) {
       REQUIRE(format::SessionFileName(parsed->sessionName, parsed->number) == candidate);
     }
+    // Every reading makes the name again, the longest number comes first.
+    const auto readings = format::SessionFileNameReadings(candidate);
+    REQUIRE(readings.empty() == !parsed);
+    for (const auto& reading : readings) {
+      REQUIRE(format::SessionFileName(reading.sessionName, reading.number) == candidate);
+    }
+    if (parsed) REQUIRE(readings.front().sessionName == parsed->sessionName);
   }
+  bool found = false;
+  for (const auto& reading : format::SessionFileNameReadings(fileName)) {
+    found = found || (reading.sessionName == name && reading.number == number);
+  }
+  REQUIRE(found);
   const std::string inPath = logger::SessionNameInFilePath(name, '/');
   REQUIRE(inPath.size() == name.size() && inPath.find('\\') == std::string::npos);
 }

@@ -6,15 +6,16 @@
 #include "tools/lgr/input_file.h"
 #include "tools/lgr/log_directory.h"
 #include "tools/lgr/record_output.h"
+#include "tools/lgr/session_ambiguity.h"
 
 namespace lgr {
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-void CatOne(const std::string& path, bool json) {
-  InputFile input(path);
-  const auto output = json ? MakeJsonLinesOutput(LabelFor(path)) : MakeRawOutput();
+void CatOne(const ResolvedInput& file, bool json) {
+  InputFile input(file.path);
+  const auto output = json ? MakeJsonLinesOutput(file.label) : MakeRawOutput();
   format::Decoder decoder;
   std::string chunk(kChunkSize, '\0');
   std::string plain;
@@ -30,30 +31,40 @@ void CatOne(const std::string& path, bool json) {
   output->EndOfInput();
 }
 
+}  // namespace
+
+ResolvedInput InputOf(const SessionEntry& session) {
+  const std::string path = session.path.string();
+  return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}};
+}
+
 bool IsDirectoryAndName(const std::vector<std::string>& inputs) {
   std::error_code error;
   return inputs.size() == 2 && inputs[0] != kStandardInputName &&
          std::filesystem::is_directory(inputs[0], error);
 }
 
-}  // namespace
-
-std::vector<std::string> ResolveInputs(const ReadOptions& options) {
+std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options) {
   if (IsDirectoryAndName(options.inputs)) {
-    return {SelectSession(options.inputs[0], options.inputs[1], options.session).path.string()};
+    const SessionEntry session =
+        SelectSession(options.inputs[0], options.inputs[1], options.session);
+    WarnIfAmbiguous(session, options.registryRoot);
+    return {InputOf(session)};
   }
   if (options.session) {
     throw ToolError(ExitCode::kUsage, "--session needs a log directory and a session name");
   }
-  return options.inputs;
+  std::vector<ResolvedInput> files;
+  for (const std::string& path : options.inputs) files.push_back({path, LabelFor(path)});
+  return files;
 }
 
 ExitCode RunCat(const ReadOptions& options) {
   // Like cat: every file is tried; the first failure decides the status.
   ExitCode status = ExitCode::kSuccess;
-  for (const std::string& path : ResolveInputs(options)) {
+  for (const ResolvedInput& file : ResolveInputs(options)) {
     try {
-      CatOne(path, options.json);
+      CatOne(file, options.json);
     } catch (const ToolError& error) {
       std::fprintf(stderr, "lgr: %s\n", error.what());
       if (status == ExitCode::kSuccess) status = error.code();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lgr/record_output.h"
 #include "tools/lgr/tool_error.h"
 
 namespace lgr {
@@ -17,11 +18,31 @@ struct ReadOptions {
   std::vector<std::string> inputs;
   std::optional<std::int32_t> session;
   bool json = false;
+  // follow: wait for a file or session that is not there yet.
+  bool retry = false;
+  // follow: start with the last N lines of the current session.
+  std::optional<std::uint64_t> lastLines;
+  // Where the store keeps the hosts' session counters, to tell whether a
+  // file name can belong to two names in use.
+  std::string registryRoot;
 };
+
+// A file to read and the session it holds.
+struct ResolvedInput {
+  std::string path;
+  SessionLabel label;
+};
+
+// The session as a file to read, labelled with the name it was chosen by.
+struct SessionEntry;
+ResolvedInput InputOf(const SessionEntry& session);
+
+// Whether inputs name a log directory and a session name.
+bool IsDirectoryAndName(const std::vector<std::string>& inputs);
 
 // The files that inputs stand for: themselves, or the session that DIR NAME
 // and --session select. Throws ToolError.
-std::vector<std::string> ResolveInputs(const ReadOptions& options);
+std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options);
 
 ExitCode RunCat(const ReadOptions& options);
 ExitCode RunFollow(const ReadOptions& options);

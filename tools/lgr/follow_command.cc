@@ -1,114 +1,192 @@
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <thread>
 
-#include "format/encoding.h"
+#include "format/session_file.h"
+#include "tools/lgr/change_watch.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
+#include "tools/lgr/follow_notices.h"
 #include "tools/lgr/input_file.h"
-#include "tools/lgr/record_output.h"
+#include "tools/lgr/log_directory.h"
+#include "tools/lgr/session_ambiguity.h"
+#include "tools/lgr/session_reader.h"
 
 namespace lgr {
+namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t kChunkSize = 64 * 1024;
-// The file's first bytes, remembered to tell a new session that has already
-// grown past the old length from the session that was being followed.
-constexpr std::size_t kRememberedPrefix = 64;
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr auto kInterruptCheck = std::chrono::milliseconds(10);
+using Clock = std::chrono::steady_clock;
 
-// Reads a session file as it grows. The file is opened anew for every look,
-// so that the component can still delete it (Windows refuses to delete a file
-// that another process holds open) and so that a file that is replaced is
-// seen as the new file.
-class Follower {
+// Between two looks at least this, and ten times what the last look spent
+// reading again what was read before: a host writing without pause into a
+// large file must not keep a processor busy.
+constexpr auto kMinimumGap = std::chrono::milliseconds(20);
+constexpr int kGapPerLookCost = 10;
+constexpr auto kIdleWait = std::chrono::hours(1);
+
+// What follow reads: one file as it is named, or the sessions of a name in
+// the order the host opens them.
+class FollowTarget {
  public:
-  Follower(std::string path, RecordOutput& output) : path_(std::move(path)), output_(output) {}
-
-  // Prints what was appended since the last look.
-  void ReadNewBytes() {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path_, error);
-    std::ifstream file(path_, std::ios::binary);
-    if (error || !file) return;  // gone for now: a new session may create it again
-    if (size < offset_ || !PrefixUnchanged(file)) StartAgain();
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset_));
-    std::string chunk(kChunkSize, '\0');
-    std::string plain;
-    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
-      const std::size_t count = static_cast<std::size_t>(file.gcount());
-      Remember(chunk.data(), count);
-      offset_ += count;
-      plain.clear();
-      decoder_.Feed(chunk.data(), count, plain);
-      output_.Write(plain);
+  explicit FollowTarget(const ReadOptions& options) : options_(options) {
+    const auto& inputs = options.inputs;
+    if (inputs.empty() || inputs.size() > 2 || inputs[0] == kStandardInputName) {
+      throw ToolError(ExitCode::kUsage, "follow reads one session file (or DIR NAME)");
+    }
+    if (inputs.size() == 1 && options.session) {
+      throw ToolError(ExitCode::kUsage, "--session needs a log directory and a session name");
     }
   }
 
-  void Finish() {
-    std::string plain;
-    decoder_.Finish(plain);
-    output_.Write(plain);
-    output_.EndOfInput();
+  bool ByName() const { return options_.inputs.size() == 2; }
+
+  // The session to start with, or nothing while --retry waits for it. The
+  // newest at the start; once follow has waited, every session that came
+  // is new to the reader, so the first of them.
+  std::optional<ResolvedInput> Find(bool afterWaiting) {
+    try {
+      if (!ByName()) {
+        InputFile check(options_.inputs[0]);  // the same errors as cat
+        return ResolvedInput{options_.inputs[0], LabelFor(options_.inputs[0])};
+      }
+      const std::string& name = options_.inputs[1];
+      if (afterWaiting && !options_.session) {
+        const auto sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), name);
+        return sessions.empty() ? std::nullopt : std::optional(Chosen(sessions.front()));
+      }
+      return Chosen(SelectSession(options_.inputs[0], name, options_.session));
+    } catch (const ToolError& error) {
+      if (!options_.retry || error.code() != ExitCode::kNotFound) throw;
+      return std::nullopt;
+    }
+  }
+
+  // The session the host opened after the current one, when following a
+  // name: each in turn, so that none is passed over.
+  std::optional<ResolvedInput> Next() {
+    if (!ByName() || options_.session || !current_) return std::nullopt;
+    std::vector<SessionEntry> sessions;
+    try {
+      sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), options_.inputs[1]);
+    } catch (const ToolError&) {
+      return std::nullopt;  // the directory is gone for now
+    }
+    const auto next = SessionOpenedAfter(sessions, *current_);
+    return next ? std::optional(Chosen(*next)) : std::nullopt;
+  }
+
+  std::string Missing() const {
+    if (!ByName()) return AboutPath(options_.inputs[0]) + "no such file yet";
+    return AboutPath(options_.inputs[0]) + "no session '" + options_.inputs[1] + "' yet";
+  }
+
+  // Where the files are expected before one is found.
+  fs::path ExpectedDirectory() const {
+    if (!ByName()) return fs::path(options_.inputs[0]).parent_path();
+    const fs::path host = options_.inputs[0];
+    std::error_code error;
+    const fs::path logDirectory = host / format::kLogDirectoryName;
+    return fs::is_directory(logDirectory, error) ? logDirectory : host;
+  }
+
+  // What the names of its files begin with.
+  std::string NamePrefix() const {
+    if (!ByName()) return fs::path(options_.inputs[0]).filename().string();
+    const std::string& name = options_.inputs[1];
+    return name.substr(name.find_last_of("\\/") + 1);
   }
 
  private:
-  bool PrefixUnchanged(std::ifstream& file) {
-    std::string start(prefix_.size(), '\0');
-    file.read(start.data(), start.size());
-    return static_cast<std::size_t>(file.gcount()) == start.size() && start == prefix_;
+  ResolvedInput Chosen(const SessionEntry& session) {
+    WarnIfAmbiguous(session, options_.registryRoot);
+    current_ = session;
+    return InputOf(session);
   }
 
-  void StartAgain() {
-    std::fprintf(stderr, "lgr: %sa new session emptied the file; reading from its start\n",
-                 AboutPath(path_).c_str());
-    output_.EndOfInput();
-    decoder_.Reset();
-    offset_ = 0;
-    prefix_.clear();
-  }
-
-  void Remember(const char* data, std::size_t count) {
-    if (offset_ >= kRememberedPrefix) return;
-    prefix_.append(data, std::min(count, kRememberedPrefix - static_cast<std::size_t>(offset_)));
-  }
-
-  std::string path_;
-  RecordOutput& output_;
-  format::Decoder decoder_;
-  std::uintmax_t offset_ = 0;
-  std::string prefix_;
+  const ReadOptions& options_;
+  std::optional<SessionEntry> current_;
 };
 
-void PauseUnlessInterrupted() {
-  for (auto waited = std::chrono::milliseconds(0); waited < kPollInterval && !InterruptRequested();
-       waited += kInterruptCheck) {
-    std::this_thread::sleep_for(kInterruptCheck);
+void PauseUnlessInterrupted(Clock::duration pause) {
+  constexpr auto kSlice = std::chrono::milliseconds(25);
+  for (const auto end = Clock::now() + pause; Clock::now() < end && !InterruptRequested();) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - Clock::now(), kSlice));
   }
 }
+
+class Follow {
+ public:
+  explicit Follow(const ReadOptions& options)
+      : options_(options), target_(options), notices_(options.json) {}
+
+  void Run() {
+    if (auto first = target_.Find(false)) {
+      Start(*first, options_.lastLines);
+    } else {
+      notices_.Waiting(target_.Missing());
+      watch_ = WatchForChanges(target_.ExpectedDirectory(), target_.NamePrefix());
+    }
+    CatchInterrupts();
+    while (!InterruptRequested()) {
+      LookOnce();
+      const Clock::duration cost = reader_ ? reader_->checkCost() : Clock::duration();
+      PauseUnlessInterrupted(std::max<Clock::duration>(kMinimumGap, cost * kGapPerLookCost));
+      watch_->Wait(WaitLimit());
+    }
+    if (reader_) reader_->Finish();
+  }
+
+ private:
+  void Start(const ResolvedInput& file, std::optional<std::uint64_t> lastLines) {
+    reader_ = std::make_unique<SessionReader>(file, options_.json, notices_, lastLines);
+    const fs::path directory = fs::path(file.path).parent_path();
+    if (!watch_ || directory != watched_) watch_ = WatchForChanges(directory, target_.NamePrefix());
+    watched_ = directory;
+  }
+
+  void LookOnce() {
+    if (!reader_) {
+      const auto found = target_.Find(true);
+      if (!found) return;
+      Start(*found, std::nullopt);
+      notices_.NewSession(found->label, false);
+    }
+    reader_->Look();
+    // The next session is known before the last records of this one are
+    // read, so that none written before it opened is left behind.
+    while (const auto next = target_.Next()) {
+      reader_->Look();
+      reader_->Finish();
+      Start(*next, std::nullopt);
+      notices_.NewSession(next->label, false);
+      reader_->Look();
+    }
+  }
+
+  std::chrono::milliseconds WaitLimit() const {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    if (!reader_) return kPollInterval;
+    const auto due = reader_->LookDueBy();
+    if (!due) return duration_cast<milliseconds>(kIdleWait);
+    return std::max(milliseconds(0), duration_cast<milliseconds>(*due - Clock::now()));
+  }
+
+  const ReadOptions& options_;
+  FollowTarget target_;
+  FollowNotices notices_;
+  std::unique_ptr<SessionReader> reader_;
+  std::unique_ptr<ChangeWatch> watch_;
+  fs::path watched_;
+};
 
 }  // namespace
 
 ExitCode RunFollow(const ReadOptions& options) {
-  const std::vector<std::string> inputs = ResolveInputs(options);
-  if (inputs.size() != 1 || inputs[0] == kStandardInputName) {
-    throw ToolError(ExitCode::kUsage, "follow reads one session file (or DIR NAME)");
-  }
-  const std::string& path = inputs[0];
-  { InputFile check(path); }  // the same errors as cat while the file is not there yet
-  CatchInterrupts();
-  const auto output = options.json ? MakeJsonLinesOutput(LabelFor(path)) : MakeRawOutput();
-  Follower follower(path, *output);
-  while (!InterruptRequested()) {
-    follower.ReadNewBytes();
-    PauseUnlessInterrupted();
-  }
-  follower.Finish();
+  Follow(options).Run();
   return ExitCode::kSuccess;
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "format/session_file.h"
+#include "tools/lgr/file_stamp.h"
 #include "tools/lgr/input_file.h"
 #include "tools/lgr/tool_error.h"
 
@@ -30,19 +31,35 @@ NameInDirectory Locate(const fs::path& logDirectory, const std::string& sessionN
   return {directory, sessionName.substr(split + 1)};
 }
 
+// The reading of a file name that the listing asked for.
+std::optional<format::ParsedSessionFileName> ReadingFor(
+    const std::string& fileName, const std::optional<std::string>& baseName) {
+  if (!baseName) return format::ParseSessionFileName(fileName);
+  for (format::ParsedSessionFileName& reading : format::SessionFileNameReadings(fileName)) {
+    if (reading.sessionName == *baseName) return reading;
+  }
+  return std::nullopt;
+}
+
 void AddEntry(const fs::directory_entry& file, const std::optional<std::string>& baseName,
               const std::string& namePrefix, std::vector<SessionEntry>& entries) {
   std::error_code error;
   if (!file.is_regular_file(error)) return;
-  const auto parsed = format::ParseSessionFileName(file.path().filename().string());
-  if (!parsed || (baseName && parsed->sessionName != *baseName)) return;
+  const auto reading = ReadingFor(file.path().filename().string(), baseName);
+  if (!reading) return;
   const std::uintmax_t size = file.file_size(error);
   if (error) return;  // gone since the directory was read
-  entries.push_back(SessionEntry{file.path(), namePrefix + parsed->sessionName, parsed->number,
-                                 size, file.last_write_time(error)});
+  const fs::file_time_type lastWrite = LastWriteTime(file.path(), error);
+  if (error) return;
+  entries.push_back(SessionEntry{file.path(), namePrefix + reading->sessionName, reading->number,
+                                 size, lastWrite});
 }
 
 }  // namespace
+
+bool OpenedBefore(const SessionEntry& a, const SessionEntry& b) {
+  return std::tie(a.lastWrite, a.number) < std::tie(b.lastWrite, b.number);
+}
 
 fs::path ResolveLogDirectory(const fs::path& directory) {
   RequireDirectory(directory);
@@ -68,7 +85,8 @@ std::vector<SessionEntry> ListSessions(const fs::path& logDirectory,
   if (error) throw ToolError(ExitCode::kNoPermission, AboutPath(where.directory) + error.message());
   for (const fs::directory_entry& file : files) AddEntry(file, baseName, namePrefix, entries);
   std::sort(entries.begin(), entries.end(), [](const SessionEntry& a, const SessionEntry& b) {
-    return std::tie(a.sessionName, a.number) < std::tie(b.sessionName, b.number);
+    if (a.sessionName != b.sessionName) return a.sessionName < b.sessionName;
+    return OpenedBefore(a, b);
   });
   return entries;
 }
@@ -94,6 +112,19 @@ SessionEntry SelectSession(const fs::path& directory, const std::string& session
                                              sessionName + "'");
   }
   return sessions[sessions.size() - 1 - back];
+}
+
+std::optional<SessionEntry> SessionOpenedAfter(const std::vector<SessionEntry>& sessions,
+                                               const SessionEntry& current) {
+  SessionEntry reference = current;
+  for (const SessionEntry& session : sessions) {
+    // Its own entry is fresher than what the follower last saw of it.
+    if (session.path == current.path) reference = session;
+  }
+  for (const SessionEntry& session : sessions) {
+    if (session.path != current.path && OpenedBefore(reference, session)) return session;
+  }
+  return std::nullopt;
 }
 
 }  // namespace lgr

@@ -21,6 +21,7 @@ struct Commands {
   lgr::ReadOptions read;
   bool followFlag = false;
   std::int32_t session = 0;
+  std::uint64_t lastLines = 0;
   lgr::ListOptions list;
   std::string listName;
   std::int32_t level = 0;
@@ -33,6 +34,8 @@ struct Commands {
   CLI::App* counterCommand = nullptr;
   CLI::Option* sessionOption = nullptr;
   CLI::Option* followSessionOption = nullptr;
+  CLI::Option* lastLinesOption = nullptr;
+  CLI::Option* followLastLinesOption = nullptr;
   CLI::Option* levelOption = nullptr;
   CLI::Option* listNameOption = nullptr;
   CLI::Option* setOption = nullptr;
@@ -41,26 +44,50 @@ struct Commands {
 constexpr char kReadForms[] =
     "FILE... are session files ('-' is standard input). DIR NAME instead picks a session of\n"
     "NAME in the log directory DIR (the host's directory or its Logger folder): the newest,\n"
-    "or the one --session selects.";
+    "or the one --session selects. The newest is the session opened last: the file written\n"
+    "last, the higher number counting as newer when two were written at the same time;\n"
+    "--session -1 is the one opened before it. When the file chosen can also be another\n"
+    "name's (Full20.lgr: Full 20 or Full2 0) and the settings store under --root has keys\n"
+    "for both names, a warning on standard error says so.";
 
-void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& sessionOption) {
+constexpr char kFollowForms[] =
+    "\nfollow DIR NAME moves on by itself to each session of NAME that the host opens after\n"
+    "the one it reads, in the order they were opened; it says so on standard error, or with\n"
+    "--json as an object {\"event\":\"session\",\"file\",\"session\",\"number\"} of its own,\n"
+    "also when a new session of the same number rewrites the file. A file truncated from\n"
+    "outside is told as {\"event\":\"truncated\",...}. Ctrl-C stops it with status 0.";
+
+void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& sessionOption,
+                    CLI::Option*& lastLinesOption) {
   command.add_option("FILE", commands.read.inputs, "session files, or DIR NAME")->required();
   sessionOption = command.add_option(
       "--session", commands.session,
       "with DIR NAME: session number N (0 or more), or -N for N sessions before the newest");
   command.add_flag("--json", commands.read.json,
                    "one JSON object per line: file, session, number, line");
+  command.add_option("--root", commands.read.registryRoot, "the host's registry root")
+      ->capture_default_str();
+  command.add_flag("--retry", commands.read.retry,
+                   "follow, cat -f: wait for a file or session that is not there yet");
+  lastLinesOption = command.add_option(
+      "-n,--lines", commands.lastLines,
+      "follow, cat -f: start with the last N lines of the session (0: only what comes next)");
   command.footer(kReadForms);
 }
 
 void AddCommands(CLI::App& app, Commands& commands) {
+  commands.read.registryRoot = logger::kDefaultRegistryRoot;
   commands.cat = app.add_subcommand("cat", "print the decoded records of session files");
-  AddReadOptions(*commands.cat, commands, commands.sessionOption);
+  AddReadOptions(*commands.cat, commands, commands.sessionOption, commands.lastLinesOption);
   commands.cat->add_flag("-f,--follow", commands.followFlag, "keep reading, as follow does");
 
   commands.follow = app.add_subcommand(
-      "follow", "print a session file, then what is appended to it, until Ctrl-C");
-  AddReadOptions(*commands.follow, commands, commands.followSessionOption);
+      "follow",
+      "print a session, then what is appended to it and to the sessions opened after it, "
+      "until Ctrl-C");
+  AddReadOptions(*commands.follow, commands, commands.followSessionOption,
+                 commands.followLastLinesOption);
+  commands.follow->footer(std::string(kReadForms) + kFollowForms);
 
   commands.ls = app.add_subcommand("ls", "list the sessions in a log directory, newest last");
   commands.ls
@@ -90,6 +117,13 @@ void AddCommands(CLI::App& app, Commands& commands) {
 ExitCode Run(Commands& commands) {
   if (commands.sessionOption->count() > 0) commands.read.session = commands.session;
   if (commands.followSessionOption->count() > 0) commands.read.session = commands.session;
+  if (commands.lastLinesOption->count() + commands.followLastLinesOption->count() > 0) {
+    commands.read.lastLines = commands.lastLines;
+  }
+  if (commands.cat->parsed() && !commands.followFlag &&
+      (commands.read.lastLines || commands.read.retry)) {
+    throw lgr::ToolError(ExitCode::kUsage, "-n and --retry need -f");
+  }
   if (commands.cat->parsed()) {
     return commands.followFlag ? lgr::RunFollow(commands.read) : lgr::RunCat(commands.read);
   }

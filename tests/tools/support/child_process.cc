@@ -31,12 +31,16 @@ void ChildProcess::Collect(int stream, Collected& collected) {
   collected.changed.notify_all();
 }
 
-bool ChildProcess::WaitForOutput(const std::string& text) {
-  std::unique_lock<std::mutex> lock(out_.mutex);
-  return out_.changed.wait_for(lock, std::chrono::minutes(1), [&] {
-    return out_.text.find(text) != std::string::npos || out_.ended;
-  }) && out_.text.find(text) != std::string::npos;
+bool ChildProcess::WaitFor(Collected& collected, const std::string& text) {
+  std::unique_lock<std::mutex> lock(collected.mutex);
+  return collected.changed.wait_for(lock, std::chrono::minutes(1), [&] {
+    return collected.text.find(text) != std::string::npos || collected.ended;
+  }) && collected.text.find(text) != std::string::npos;
 }
+
+bool ChildProcess::WaitForOutput(const std::string& text) { return WaitFor(out_, text); }
+
+bool ChildProcess::WaitForErrorOutput(const std::string& text) { return WaitFor(err_, text); }
 
 std::string ChildProcess::output() const {
   std::lock_guard<std::mutex> lock(out_.mutex);

@@ -57,6 +57,8 @@ class ChildProcess {
   // or a minute has passed (a guard against a hung child, not a measure of
   // speed). Answers whether the output holds text.
   bool WaitForOutput(const std::string& text);
+  // The same for standard error.
+  bool WaitForErrorOutput(const std::string& text);
   std::string output() const;
   // Ctrl-C, then waits for the child to end; one that still runs after a
   // minute is killed and answers exit code -1.
@@ -73,6 +75,7 @@ class ChildProcess {
     bool ended = false;
   };
   void Collect(int stream, Collected& collected);
+  static bool WaitFor(Collected& collected, const std::string& text);
 
   std::unique_ptr<NativeProcess> native_;
   Collected out_;
