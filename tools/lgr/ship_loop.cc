@@ -48,19 +48,19 @@ class Shipper {
         destination_(destination),
         statePath_(std::move(statePath)),
         label_(std::move(label)),
-        logDirectory_(ResolveLogDirectory(options.directory)),
+        // Absolute, so that the state's keys do not depend on where lgr runs.
+        logDirectory_(ResolveLogDirectory(fs::absolute(options.directory).lexically_normal())),
         hostName_(MachineName()),
         state_(LoadShipState(statePath_)) {}
 
   ExitCode Run() {
     for (;;) {
       Batch batch = Collect();
-      if (!batch.records.empty() || stateChanged_) {
-        if (!DeliverUntilAcknowledged(batch)) return Stopped();
-        Commit(batch);
-        if (batch.full) continue;
-      }
-      if (options_.once || InterruptRequested()) return ExitCode::kSuccess;
+      if (!batch.records.empty() && !DeliverUntilAcknowledged(batch)) return Stopped();
+      if (!batch.cursors.empty() || stateChanged_) Commit(batch);
+      if (InterruptRequested()) return ExitCode::kSuccess;
+      if (batch.full) continue;
+      if (options_.once) return ExitCode::kSuccess;
       PauseUnlessInterrupted(kPollInterval);
       if (InterruptRequested()) return ExitCode::kSuccess;
     }
