@@ -120,6 +120,12 @@ TEST_F(ShipTest, CollectorStoppedMidStreamAndShipperKilledLoseNothing) {
   const ProcessResult stopped = shipper->Stop();
   if (CanInterrupt()) EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
   collector.Stop();
+  const std::size_t stored = collector.Messages().size();
+  // After a clean stop nothing is sent again.
+  ASSERT_TRUE(collector.Start());
+  EXPECT_EQ(RunProcess(ShipCommand({"--to", collector.url(), "--once"})).exitCode, 0);
+  collector.Stop();
+  EXPECT_EQ(collector.Messages().size(), stored);
 
   std::map<std::string, int> copies;
   for (const std::string& message : collector.Messages()) ++copies[message];
@@ -164,6 +170,15 @@ TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
   EXPECT_EQ(nlohmann::json::parse(again[1])["line"], "rewritten, and longer than before");
   EXPECT_NE(rewritten.err.find("a new session replaced the file"), std::string::npos)
       << rewritten.err;
+
+  // A file that rotation deletes leaves the state with it.
+  std::filesystem::remove(sandbox_.SessionPath("Json", 0));
+  WriteSession("Json", "next\n");
+  ASSERT_EQ(RunProcess(ShipCommand({"--json", "--once"})).exitCode, 0);
+  const nlohmann::json files =
+      nlohmann::json::parse(*testing_support::ReadWholeFile(statePath_))["files"];
+  EXPECT_FALSE(files.contains(sandbox_.SessionPath("Json", 0))) << files;
+  EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 1))) << files;
 }
 
 TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
