@@ -1,6 +1,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tools/lgr/ship_socket.h"
@@ -34,50 +35,49 @@ bool StartWinsock(std::string& error) {
 
 class WinsockSocket final : public ShipSocket {
  public:
-  WinsockSocket(SOCKET handle, Transport transport) : handle_(handle), transport_(transport) {}
+  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {}
   ~WinsockSocket() override { closesocket(handle_); }
 
-  bool Send(std::string_view bytes, std::string& error) override {
-    while (!bytes.empty()) {
-      const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
-      const int sent = send(handle_, bytes.data(), chunk, 0);
-      if (sent == SOCKET_ERROR) {
-        const int code = WSAGetLastError();
-        error = code == WSAETIMEDOUT ? "the collector stopped reading" : Reason(code);
-        return false;
-      }
-      if (transport_ == Transport::kUdp) return true;
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
+ protected:
+  long SendSome(std::string_view bytes, std::string& error) override {
+    const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    const int sent = send(handle_, bytes.data(), chunk, 0);
+    if (sent != SOCKET_ERROR) return sent;
+    const int code = WSAGetLastError();
+    error = code == WSAETIMEDOUT ? "the collector stopped reading" : Reason(code);
+    return -1;
   }
 
-  bool FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error) override {
-    if (transport_ == Transport::kUdp) return true;
-    if (shutdown(handle_, SD_SEND) != 0) {
-      error = Reason(WSAGetLastError());
-      return false;
-    }
+  bool ShutDownSending(std::string& error) override {
+    if (shutdown(handle_, SD_SEND) == 0) return true;
+    error = Reason(WSAGetLastError());
+    return false;
+  }
+
+  int WaitReadable(std::chrono::milliseconds limit, std::string& error) override {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(handle_, &readable);
     timeval timeout{static_cast<long>(limit.count() / 1000),
                     static_cast<long>(limit.count() % 1000 * 1000)};
     const int ready = select(0, &readable, nullptr, nullptr, &timeout);
-    if (ready == 0) {
-      error = "the collector did not confirm the end of the batch in time";
-      return false;
+    if (ready == SOCKET_ERROR) {
+      error = Reason(WSAGetLastError());
+      return -1;
     }
+    return ready;
+  }
+
+  int ReceiveByte(std::string& error) override {
     char byte;
-    const int got = ready < 0 ? SOCKET_ERROR : recv(handle_, &byte, 1, 0);
-    if (got == 0) return true;
-    error = got < 0 ? Reason(WSAGetLastError()) : "the collector sent data";
-    return false;
+    const int received = recv(handle_, &byte, 1, 0);
+    if (received != SOCKET_ERROR) return received;
+    error = Reason(WSAGetLastError());
+    return -1;
   }
 
  private:
   SOCKET handle_;
-  Transport transport_;
 };
 
 SOCKET ConnectOne(const addrinfo& address, std::string& error) {
