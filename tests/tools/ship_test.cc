@@ -24,13 +24,7 @@ class ShipTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!CanStartUnixPrograms()) GTEST_SKIP() << "no Linux programs to start from here";
-    ASSERT_TRUE(std::filesystem::exists(UnixFileForCheck(kRsyslogd)))
-        << kRsyslogd << " is missing: install rsyslog";
-  }
-
-  // Under Wine a Linux path is seen through the Z: drive.
-  static std::string UnixFileForCheck(const std::string& unixPath) {
-    return UnixPathOf("/") == "/" ? unixPath : "Z:" + unixPath;
+    ASSERT_TRUE(UnixFileExists(kRsyslogd)) << kRsyslogd << " is missing: install rsyslog";
   }
 
   void WriteSession(const std::string& name, const std::string& input) {

@@ -17,6 +17,9 @@ bool CanStartUnixPrograms();
 // nothing, and does not wait for it.
 void StartUnixProgram(const std::vector<std::string>& command);
 
+// Whether a Linux file exists, by its Linux path.
+bool UnixFileExists(const std::string& unixPath);
+
 // The Linux path of a path of this platform.
 std::string UnixPathOf(const std::string& path);
 

@@ -34,6 +34,8 @@ void StartUnixProgram(const std::vector<std::string>& command) {
   }
 }
 
+bool UnixFileExists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
+
 std::string UnixPathOf(const std::string& path) { return path; }
 
 }  // namespace tools_test

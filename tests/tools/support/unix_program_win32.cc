@@ -37,6 +37,13 @@ void StartUnixProgram(const std::vector<std::string>& command) {
   CloseHandle(process.hProcess);
 }
 
+// Wine maps the whole Linux tree to the drive Z: unless told otherwise.
+bool UnixFileExists(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string UnixPathOf(const std::string& path) {
   const UnixFileName toUnix = WineUnixFileName();
   if (!toUnix) throw std::runtime_error("not under Wine");
