@@ -175,6 +175,17 @@ TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
   EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 1))) << files;
 }
 
+// A file name that is not UTF-8 keeps its cursor as well as any other.
+TEST_F(ShipTest, SessionNameInAnEightBitCodePageResumesWithoutRepeats) {
+  WriteSession("R\xe9seau", "once\n");
+  const ProcessResult first = RunProcess(ShipCommand({"--json", "--once"}));
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(Lines(first.out).size(), 2u) << first.out;
+  const ProcessResult second = RunProcess(ShipCommand({"--json", "--once"}));
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, "");
+}
+
 TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
   WriteSession("Refused", "never sent\n");
   const struct {
