@@ -92,7 +92,7 @@ class Shipper {
   void ForgetDeletedFiles() {
     for (auto entry = state_.begin(); entry != state_.end();) {
       std::error_code error;
-      if (!fs::exists(entry->first, error) && !error) {
+      if (!fs::exists(PathFromString(entry->first), error) && !error) {
         entry = state_.erase(entry);
         stateChanged_ = true;
       } else {

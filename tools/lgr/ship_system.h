@@ -17,6 +17,11 @@ std::string MachineName();
 // Throws ToolError when the environment names none.
 std::filesystem::path UserStateDirectory();
 
+// The path that path.string() gave. On Windows that text is UTF-8 while a
+// path made from a std::string reads it in the ANSI code page, so the two do
+// not round-trip without this.
+std::filesystem::path PathFromString(const std::string& text);
+
 // Replaces path with bytes so that a crash at any point leaves either the old
 // or the new content: a temporary file beside it, flushed to the disk, then
 // renamed over it. Throws ToolError.

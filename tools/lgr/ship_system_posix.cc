@@ -54,6 +54,8 @@ fs::path UserStateDirectory() {
   return fs::path(home) / ".local" / "state";
 }
 
+fs::path PathFromString(const std::string& text) { return text; }
+
 void ReplaceFileDurably(const fs::path& path, const std::string& bytes) {
   const fs::path temporary = path.string() + ".tmp";
   const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

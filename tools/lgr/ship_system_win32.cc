@@ -32,9 +32,14 @@ fs::path UserStateDirectory() {
   return local;
 }
 
+fs::path PathFromString(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 void ReplaceFileDurably(const fs::path& path, const std::string& bytes) {
-  const std::string temporary = path.string() + ".tmp";
-  const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  fs::path temporary = path;
+  temporary += ".tmp";
+  const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail(temporary, "cannot create");
   DWORD written = 0;
@@ -43,7 +48,7 @@ void ReplaceFileDurably(const fs::path& path, const std::string& bytes) {
                         written == bytes.size() && FlushFileBuffers(file);
   CloseHandle(file);
   if (!complete) Fail(temporary, "cannot write");
-  if (!MoveFileExA(temporary.c_str(), path.string().c_str(),
+  if (!MoveFileExW(temporary.c_str(), path.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     Fail(path, "cannot replace");
   }
