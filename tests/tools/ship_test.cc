@@ -69,7 +69,9 @@ class ShipTest : public testing::Test {
 
 TEST_F(ShipTest, EveryRecordOfThreeSessionsArrivesOnceAsItWasWritten) {
   WriteSession("Alpha", "plain\n  leading blanks\tand a tab\nquote \" bracket ] back \\ slash\n");
-  WriteSession("Beta ]x", "\x01" "control, 8-bit \xe9t\xe9 and the expanded byte \xcd\n\n");
+  WriteSession("Beta ]x",
+               "\x01"
+               "control, 8-bit \xe9t\xe9 and the expanded byte \xcd\n\n");
   WriteSession(std::string(50, 'g') + " long", "a name longer than APP-NAME allows\n");
   SyslogCollector collector;
   ASSERT_TRUE(collector.Start());
@@ -153,9 +155,9 @@ TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
 
   // The counter set back: a new session of the same number, longer than the
   // part already shipped, is told apart by its first bytes.
-  ASSERT_EQ(sandbox_.Lgr({"counter", "Json", "--root", sandbox_.registryRoot(), "--set", "0"})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      sandbox_.Lgr({"counter", "Json", "--root", sandbox_.registryRoot(), "--set", "0"}).exitCode,
+      0);
   WriteSession("Json", "rewritten, and longer than before\n");
   const ProcessResult rewritten = RunProcess(ShipCommand({"--json", "--once"}));
   ASSERT_EQ(rewritten.exitCode, 0) << rewritten.err;

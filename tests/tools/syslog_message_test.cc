@@ -40,8 +40,8 @@ TEST(SyslogMessageTest, TimestampIsUtcWithMicroseconds) {
   using namespace std::chrono;
   const sys_days day = year{2024} / February / 29;
   const auto time = day + hours(23) + minutes(5) + seconds(9) + microseconds(42);
-  EXPECT_EQ(Rfc3339Utc(system_clock::time_point(duration_cast<system_clock::duration>(
-                time.time_since_epoch()))),
+  EXPECT_EQ(Rfc3339Utc(system_clock::time_point(
+                duration_cast<system_clock::duration>(time.time_since_epoch()))),
             "2024-02-29T23:05:09.000042Z");
 }
 

@@ -55,8 +55,9 @@ std::unique_ptr<ShipCommand> AddShipCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--severity", options.severity, "syslog severity, name or number")
       ->capture_default_str();
-  command->add_option("--batch", options.batchRecords,
-                      "records per acknowledged batch, at most what a restart resends")
+  command
+      ->add_option("--batch", options.batchRecords,
+                   "records per acknowledged batch, at most what a restart resends")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
   command->footer(kShipFooter);

@@ -118,7 +118,8 @@ class Shipper {
     const FileCursor cursor = state_.count(file) ? state_.at(file) : FileCursor{};
     const std::size_t budget = kBatchBytes - batch.storedBytes;
     const std::size_t recordsLeft = options_.batchRecords - batch.records.size();
-    std::optional<RecordChunk> chunk = ReadRecords(session.path, cursor, budget, recordsLeft, finished);
+    std::optional<RecordChunk> chunk =
+        ReadRecords(session.path, cursor, budget, recordsLeft, finished);
     if (!chunk) return;
     if (chunk->replaced) {
       std::fprintf(stderr, "lgr: %sa new session replaced the file; shipping it from its start\n",
@@ -198,7 +199,8 @@ std::unique_ptr<Destination> DestinationFor(const ShipOptions& options) {
 
 ExitCode RunShip(const ShipOptions& options) {
   const std::unique_ptr<Destination> destination = DestinationFor(options);
-  const fs::path statePath = options.state.empty() ? DefaultStatePath(options) : fs::path(options.state);
+  const fs::path statePath =
+      options.state.empty() ? DefaultStatePath(options) : fs::path(options.state);
   CatchInterrupts();
   Shipper shipper(options, *destination, statePath, options.json ? "standard output" : options.to);
   return shipper.Run();

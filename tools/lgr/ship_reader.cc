@@ -74,8 +74,7 @@ FileCursor Advance(std::ifstream& file, FileCursor cursor, std::uint64_t newOffs
 }  // namespace
 
 std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const FileCursor& cursor,
-                                       std::size_t budget, std::size_t maxLines,
-                                       bool finished) {
+                                       std::size_t budget, std::size_t maxLines, bool finished) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(file.tellg());

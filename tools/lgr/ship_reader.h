@@ -25,8 +25,7 @@ struct RecordChunk {
 // outgrows the budget, which is then shipped in pieces so that memory stays
 // bounded. Nothing when the file cannot be opened (rotation deleted it).
 std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const FileCursor& cursor,
-                                       std::size_t budget, std::size_t maxLines,
-                                       bool finished);
+                                       std::size_t budget, std::size_t maxLines, bool finished);
 
 }  // namespace lgr
 

@@ -81,7 +81,8 @@ ShipState LoadShipState(const fs::path& path) {
   try {
     const nlohmann::json document = nlohmann::json::parse(file);
     if (document.at("version").get<int>() != kStateVersion) throw std::runtime_error("version");
-    for (const auto& [file, entry] : document.at("files").items()) state[UnescapedPath(file)] = CursorFrom(entry);
+    for (const auto& [file, entry] : document.at("files").items())
+      state[UnescapedPath(file)] = CursorFrom(entry);
   } catch (const std::exception&) {
     throw ToolError(ExitCode::kFailure,
                     AboutPath(path) + "not a state file of lgr ship (remove it to start over)");
@@ -93,8 +94,8 @@ void SaveShipState(const fs::path& path, const ShipState& state) {
   nlohmann::ordered_json files = nlohmann::ordered_json::object();
   for (const auto& [file, cursor] : state) {
     files[EscapedPath(file)] = {{"offset", cursor.offset},
-                   {"prefixLength", cursor.prefixLength},
-                   {"prefixHash", Hex(cursor.prefixHash)}};
+                                {"prefixLength", cursor.prefixLength},
+                                {"prefixHash", Hex(cursor.prefixHash)}};
   }
   const nlohmann::ordered_json document{{"version", kStateVersion}, {"files", files}};
   std::error_code error;

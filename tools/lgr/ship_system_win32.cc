@@ -43,9 +43,9 @@ void ReplaceFileDurably(const fs::path& path, const std::string& bytes) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail(temporary, "cannot create");
   DWORD written = 0;
-  const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                  nullptr) &&
-                        written == bytes.size() && FlushFileBuffers(file);
+  const bool complete =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && FlushFileBuffers(file);
   CloseHandle(file);
   if (!complete) Fail(temporary, "cannot write");
   if (!MoveFileExW(temporary.c_str(), path.c_str(),

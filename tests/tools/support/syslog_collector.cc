@@ -39,16 +39,17 @@ std::string SyslogCollector::Unix(const std::string& name) const {
 // long as a 64 KiB record, and the file holds exactly the fields compared.
 void SyslogCollector::WriteConfiguration() const {
   const std::string port = std::to_string(port_);
-  WriteWholeFile(
-      directory_.Join("rsyslog.conf"),
-      "global(workDirectory=\"" + UnixPathOf(directory_.path()) +
-          "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n"
-          "module(load=\"imtcp\")\n"
-          "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" + port +
-          "\" listenPortFileName=\"" + Unix("port") + "\")\n"
-          "template(name=\"stored\" type=\"string\" string=\"%pri% %app-name% %procid% "
-          "%msgid% %structured-data% %msg%\\n\")\n"
-          "action(type=\"omfile\" file=\"" + Unix("messages") + "\" template=\"stored\")\n");
+  WriteWholeFile(directory_.Join("rsyslog.conf"),
+                 "global(workDirectory=\"" + UnixPathOf(directory_.path()) +
+                     "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n"
+                     "module(load=\"imtcp\")\n"
+                     "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
+                     port + "\" listenPortFileName=\"" + Unix("port") +
+                     "\")\n"
+                     "template(name=\"stored\" type=\"string\" string=\"%pri% %app-name% %procid% "
+                     "%msgid% %structured-data% %msg%\\n\")\n"
+                     "action(type=\"omfile\" file=\"" +
+                     Unix("messages") + "\" template=\"stored\")\n");
 }
 
 bool SyslogCollector::Running() const {

@@ -48,8 +48,8 @@ std::string UnixPathOf(const std::string& path) {
   const UnixFileName toUnix = WineUnixFileName();
   if (!toUnix) throw std::runtime_error("not under Wine");
   std::wstring wide(path.size() + 1, L'\0');
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(),
-                                         static_cast<int>(wide.size()));
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
   char* unixPath = length > 0 ? toUnix(wide.c_str()) : nullptr;
   if (!unixPath) throw std::runtime_error("no Linux path for " + path);
   std::string result(unixPath);
