@@ -177,6 +177,35 @@ TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
   EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 1))) << files;
 }
 
+// A batch holds 1 MiB of the file: a line that does not fit the rest of one
+// waits for the next, and only a line longer than a whole batch is cut.
+TEST_F(ShipTest, OnlyALineLongerThanABatchGoesInPieces) {
+  constexpr std::size_t kBatchBytes = 1024 * 1024;
+  // A leaves about a dozen bytes of its batch: less than B's header.
+  WriteSession("A", std::string(kBatchBytes - 32, 'a') + "\n");
+  const std::string shortLine(100, 'b');
+  WriteSession("B", shortLine + "\n");
+  const std::string longLine(2 * kBatchBytes + 123, 'c');
+  WriteSession("C", longLine + "\n");
+  const ProcessResult ship = RunProcess(ShipCommand({"--json", "--once"}));
+  ASSERT_EQ(ship.exitCode, 0) << ship.err;
+  std::map<std::string, std::vector<std::string>> lines;
+  for (const std::string& object : Lines(ship.out)) {
+    const nlohmann::json record = nlohmann::json::parse(object);
+    lines[record["session"]].push_back(record["line"]);
+  }
+  ASSERT_EQ(lines["B"].size(), 2u);
+  EXPECT_TRUE(IsHeaderLine(lines["B"][0])) << lines["B"][0];
+  EXPECT_EQ(lines["B"][1], shortLine);
+  ASSERT_EQ(lines["C"].size(), 4u);
+  std::string joined;
+  for (std::size_t i = 1; i < lines["C"].size(); ++i) {
+    EXPECT_LE(lines["C"][i].size(), kBatchBytes);
+    joined += lines["C"][i];
+  }
+  EXPECT_EQ(joined, longLine);
+}
+
 // A file name that is not UTF-8 keeps its cursor as well as any other.
 TEST_F(ShipTest, SessionNameInAnEightBitCodePageResumesWithoutRepeats) {
   WriteSession("R\xe9seau", "once\n");

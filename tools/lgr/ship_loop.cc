@@ -116,15 +116,15 @@ class Shipper {
   void AddFromFile(const SessionEntry& session, bool finished, Batch& batch) {
     const std::string file = session.path.string();
     const FileCursor cursor = state_.count(file) ? state_.at(file) : FileCursor{};
-    const std::size_t budget = kBatchBytes - batch.storedBytes;
-    const std::size_t recordsLeft = options_.batchRecords - batch.records.size();
-    std::optional<RecordChunk> chunk =
-        ReadRecords(session.path, cursor, budget, recordsLeft, finished);
+    const ReadLimits limits{kBatchBytes - batch.storedBytes,
+                            options_.batchRecords - batch.records.size(), batch.storedBytes == 0};
+    std::optional<RecordChunk> chunk = ReadRecords(session.path, cursor, limits, finished);
     if (!chunk) return;
     if (chunk->replaced) {
       std::fprintf(stderr, "lgr: %sa new session replaced the file; shipping it from its start\n",
                    AboutPath(file).c_str());
     }
+    batch.full = batch.full || chunk->limited;
     if (chunk->storedBytes == 0 && !chunk->replaced) return;
     const auto source = std::make_shared<const RecordSource>(
         RecordSource{hostName_, session.sessionName, session.number, file});
@@ -134,7 +134,6 @@ class Shipper {
     }
     batch.cursors[file] = chunk->after;
     batch.storedBytes += chunk->storedBytes;
-    batch.full = batch.storedBytes >= kBatchBytes || batch.records.size() >= options_.batchRecords;
   }
 
   bool DeliverUntilAcknowledged(const Batch& batch) {

@@ -29,12 +29,12 @@ bool StillTheSameFile(std::ifstream& file, std::uint64_t size, const FileCursor&
 }
 
 // How many of the bytes read make whole records, or pieces that must go now.
-std::size_t TakenLength(const std::string& bytes, std::size_t budget, bool finished) {
-  const bool atEnd = bytes.size() < budget;
+std::size_t TakenLength(const std::string& bytes, const ReadLimits& limits, bool finished) {
+  const bool atEnd = bytes.size() < limits.bytes;
   if (finished && atEnd) return bytes.size();
   const std::size_t lastEnd = bytes.rfind(kStoredRecordEnd);
   if (lastEnd != std::string::npos) return lastEnd + 1;
-  if (atEnd) return 0;
+  if (atEnd || !limits.cutLongLine) return 0;
   // A line longer than the budget: cut it, but never inside a two-byte form.
   const bool endsHalfway = static_cast<std::uint8_t>(bytes.back()) == format::kStoredCarriageReturn;
   return bytes.size() - (endsHalfway ? 1 : 0);
@@ -74,7 +74,7 @@ FileCursor Advance(std::ifstream& file, FileCursor cursor, std::uint64_t newOffs
 }  // namespace
 
 std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const FileCursor& cursor,
-                                       std::size_t budget, std::size_t maxLines, bool finished) {
+                                       const ReadLimits& limits, bool finished) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(file.tellg());
@@ -84,11 +84,12 @@ std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const 
     chunk.replaced = true;
     start = FileCursor{};
   }
-  const std::string bytes = ReadAt(file, start.offset, budget);
-  const std::size_t taken =
-      bytes.empty() ? 0 : LimitToLines(bytes, TakenLength(bytes, budget, finished), maxLines);
+  const std::string bytes = ReadAt(file, start.offset, limits.bytes);
+  const std::size_t whole = bytes.empty() ? 0 : TakenLength(bytes, limits, finished);
+  const std::size_t taken = LimitToLines(bytes, whole, limits.lines);
   chunk.lines = SplitLines(format::Decode(bytes.substr(0, taken)));
   chunk.storedBytes = taken;
+  chunk.limited = bytes.size() == limits.bytes || taken < whole;
   chunk.after = Advance(file, start, start.offset + taken);
   return chunk;
 }
