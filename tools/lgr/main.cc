@@ -7,6 +7,7 @@
 #include "logger/logger_object.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
+#include "tools/lgr/ship_command.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
   app.footer(kExitStatusFooter);
   Commands commands;
   AddCommands(app, commands);
+  const std::unique_ptr<lgr::ShipCommand> ship = lgr::AddShipCommand(app);
   if (IsUnknownCommand(app, argc, argv)) return static_cast<int>(ExitCode::kUsage);
   try {
     app.parse(argc, argv);
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : static_cast<int>(ExitCode::kUsage);
   }
   try {
-    return static_cast<int>(Run(commands));
+    return static_cast<int>(ship->parsed() ? ship->Run() : Run(commands));
   } catch (const lgr::ToolError& error) {
     std::fprintf(stderr, "lgr: %s\n", error.what());
     if (error.code() == ExitCode::kUsage)

@@ -56,6 +56,11 @@ ProcessResult ChildProcess::InterruptAndWait() {
   return result;
 }
 
+ProcessResult ChildProcess::KillAndWait() {
+  native_->Kill();
+  return Wait();
+}
+
 ProcessResult ChildProcess::Stop() {
   if (CanInterrupt()) return InterruptAndWait();
   native_->Kill();

@@ -65,6 +65,8 @@ class ChildProcess {
   ProcessResult InterruptAndWait();
   // Ctrl-C where CanInterrupt(); otherwise kills the child.
   ProcessResult Stop();
+  // SIGKILL (TerminateProcess on Windows): no chance to clean up.
+  ProcessResult KillAndWait();
   ProcessResult Wait();
 
  private:

@@ -1,0 +1,241 @@
+// lgr ship against a real rsyslogd on 127.0.0.1: every record arrives as one
+// message; a collector that goes away and a shipper that is killed lose
+// nothing and repeat at most the batch that was in flight.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "format/session_file.h"
+#include "tests/tools/support/syslog_collector.h"
+#include "tests/tools/support/tool_runner.h"
+#include "tests/tools/support/unix_program.h"
+#include "tools/lgr/syslog_message.h"
+
+namespace tools_test {
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kNotFound = 3;
+
+class ShipTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!CanStartUnixPrograms()) GTEST_SKIP() << "no Linux programs to start from here";
+    ASSERT_TRUE(UnixFileExists(kRsyslogd)) << kRsyslogd << " is missing: install rsyslog";
+  }
+
+  void WriteSession(const std::string& name, const std::string& input) {
+    const ProcessResult demo = sandbox_.Demo(name, input);
+    ASSERT_EQ(demo.exitCode, 0) << demo.err;
+  }
+
+  std::vector<std::string> ShipCommand(const std::vector<std::string>& extra) const {
+    std::vector<std::string> arguments{"ship", sandbox_.hostDirectory(), "--state", statePath_};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return sandbox_.LgrCommand(arguments);
+  }
+
+  // What the collector stores for every record of the session files, in the
+  // order lgr ships them: by name, then number, then place in the file.
+  std::vector<std::string> ExpectedMessages(const std::string& pri = "14") {
+    std::vector<std::string> expected;
+    std::map<std::pair<std::string, std::int32_t>, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox_.logDirectory())) {
+      const auto parsed = format::ParseSessionFileName(entry.path().filename().string());
+      if (parsed) files[{parsed->sessionName, parsed->number}] = entry.path().string();
+    }
+    for (const auto& [session, path] : files) {
+      const ProcessResult cat = sandbox_.Lgr({"cat", path});
+      EXPECT_EQ(cat.exitCode, 0) << cat.err;
+      const std::string app = lgr::HeaderField(session.first, lgr::kAppNameLimit);
+      const std::string id = lgr::HeaderField(session.first, lgr::kMessageIdLimit);
+      const std::string number = std::to_string(session.second);
+      const std::string data = "[lgr@32473 session=\"" + lgr::ParamValue(session.first) +
+                               "\" number=\"" + number + "\" file=\"" + lgr::ParamValue(path) +
+                               "\"]";
+      for (const std::string& line : Lines(cat.out)) {
+        expected.push_back(pri + " " + app + " " + number + " " + id + " " + data + " " + line);
+      }
+    }
+    return expected;
+  }
+
+  ToolSandbox sandbox_;
+  std::string statePath_ = sandbox_.scratch().Join("ship-state.json");
+};
+
+TEST_F(ShipTest, EveryRecordOfThreeSessionsArrivesOnceAsItWasWritten) {
+  WriteSession("Alpha", "plain\n  leading blanks\tand a tab\nquote \" bracket ] back \\ slash\n");
+  WriteSession("Beta ]x",
+               "\x01"
+               "control, 8-bit \xe9t\xe9 and the expanded byte \xcd\n\n");
+  WriteSession(std::string(50, 'g') + " long", "a name longer than APP-NAME allows\n");
+  SyslogCollector collector;
+  ASSERT_TRUE(collector.Start());
+
+  const ProcessResult ship = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+  ASSERT_EQ(ship.exitCode, 0) << ship.err;
+  const std::vector<std::string> expected = ExpectedMessages();
+  ASSERT_EQ(expected.size(), 9u);
+  ASSERT_TRUE(collector.WaitForMessages(expected.size()));
+  // Shipping again after a clean end sends nothing twice.
+  const ProcessResult again = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  collector.Stop();
+  EXPECT_EQ(collector.Messages(), expected);
+}
+
+TEST_F(ShipTest, CollectorStoppedMidStreamAndShipperKilledLoseNothing) {
+  constexpr int kBatch = 25;
+  SyslogCollector collector;
+  ASSERT_TRUE(collector.Start());
+  std::string stream;
+  for (int i = 0; i < 6000; ++i) stream += "stream record " + std::to_string(i) + "\n";
+  WriteSession("Stream", stream);
+  const std::vector<std::string> ship =
+      ShipCommand({"--to", collector.url(), "--batch", std::to_string(kBatch)});
+  auto shipper = std::make_unique<ChildProcess>(ship);
+
+  ASSERT_TRUE(collector.WaitForMessages(500));
+  collector.Stop();
+  const std::size_t beforeOutage = collector.Messages().size();
+  EXPECT_LT(beforeOutage, 6001u) << "the stream ended before the collector stopped";
+  ASSERT_TRUE(collector.Start());
+  ASSERT_TRUE(collector.WaitForMessages(beforeOutage + 500));
+  const ProcessResult killed = shipper->KillAndWait();  // in the middle of a batch or not
+  // The refused connections while the collector was away: told, not fatal.
+  EXPECT_NE(killed.err.find("trying again"), std::string::npos) << killed.err;
+
+  shipper = std::make_unique<ChildProcess>(ship);
+  WriteSession("Stream", "after the restart\n");
+  const std::vector<std::string> expected = ExpectedMessages();
+  ASSERT_TRUE(collector.WaitForMessage(expected.back()));
+  const ProcessResult stopped = shipper->Stop();
+  if (CanInterrupt()) EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  collector.Stop();
+  const std::size_t stored = collector.Messages().size();
+  // After a clean stop nothing is sent again.
+  ASSERT_TRUE(collector.Start());
+  EXPECT_EQ(RunProcess(ShipCommand({"--to", collector.url(), "--once"})).exitCode, 0);
+  collector.Stop();
+  EXPECT_EQ(collector.Messages().size(), stored);
+
+  std::map<std::string, int> copies;
+  for (const std::string& message : collector.Messages()) ++copies[message];
+  int repeated = 0;
+  for (const std::string& message : expected) {
+    EXPECT_GE(copies[message], 1) << "lost: " << message;
+    repeated += std::max(copies[message] - 1, 0);
+    copies.erase(message);
+  }
+  EXPECT_TRUE(copies.empty()) << "not a record: " << copies.begin()->first;
+  // One batch may be in flight when the collector stops, and one when the
+  // shipper is killed.
+  EXPECT_LE(repeated, 2 * kBatch);
+  RecordProperty("repeated", repeated);
+}
+
+TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
+  WriteSession("Json", "first\n");
+  const ProcessResult first = RunProcess(ShipCommand({"--json", "--once"}));
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::vector<std::string> objects = Lines(first.out);
+  ASSERT_EQ(objects.size(), 2u) << first.out;
+  const nlohmann::json record = nlohmann::json::parse(objects[1]);
+  EXPECT_EQ(record["file"], sandbox_.SessionPath("Json", 0));
+  EXPECT_EQ(record["session"], "Json");
+  EXPECT_EQ(record["number"], 0);
+  EXPECT_EQ(record["line"], "first");
+  EXPECT_TRUE(record["time"].get<std::string>().ends_with("Z")) << objects[1];
+  EXPECT_FALSE(record["host"].get<std::string>().empty());
+  EXPECT_EQ(RunProcess(ShipCommand({"--json", "--once"})).out, "");
+
+  // The counter set back: a new session of the same number, longer than the
+  // part already shipped, is told apart by its first bytes.
+  ASSERT_EQ(
+      sandbox_.Lgr({"counter", "Json", "--root", sandbox_.registryRoot(), "--set", "0"}).exitCode,
+      0);
+  WriteSession("Json", "rewritten, and longer than before\n");
+  const ProcessResult rewritten = RunProcess(ShipCommand({"--json", "--once"}));
+  ASSERT_EQ(rewritten.exitCode, 0) << rewritten.err;
+  const std::vector<std::string> again = Lines(rewritten.out);
+  ASSERT_EQ(again.size(), 2u) << rewritten.out;
+  EXPECT_EQ(nlohmann::json::parse(again[1])["line"], "rewritten, and longer than before");
+  EXPECT_NE(rewritten.err.find("a new session replaced the file"), std::string::npos)
+      << rewritten.err;
+
+  // A file that rotation deletes leaves the state with it.
+  std::filesystem::remove(sandbox_.SessionPath("Json", 0));
+  WriteSession("Json", "next\n");
+  ASSERT_EQ(RunProcess(ShipCommand({"--json", "--once"})).exitCode, 0);
+  const nlohmann::json files =
+      nlohmann::json::parse(*testing_support::ReadWholeFile(statePath_))["files"];
+  EXPECT_FALSE(files.contains(sandbox_.SessionPath("Json", 0))) << files;
+  EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 1))) << files;
+}
+
+// A batch holds 1 MiB of the file: a line that does not fit the rest of one
+// waits for the next, and only a line longer than a whole batch is cut.
+TEST_F(ShipTest, OnlyALineLongerThanABatchGoesInPieces) {
+  constexpr std::size_t kBatchBytes = 1024 * 1024;
+  // A leaves about a dozen bytes of its batch: less than B's header.
+  WriteSession("A", std::string(kBatchBytes - 32, 'a') + "\n");
+  const std::string shortLine(100, 'b');
+  WriteSession("B", shortLine + "\n");
+  const std::string longLine(2 * kBatchBytes + 123, 'c');
+  WriteSession("C", longLine + "\n");
+  const ProcessResult ship = RunProcess(ShipCommand({"--json", "--once"}));
+  ASSERT_EQ(ship.exitCode, 0) << ship.err;
+  std::map<std::string, std::vector<std::string>> lines;
+  for (const std::string& object : Lines(ship.out)) {
+    const nlohmann::json record = nlohmann::json::parse(object);
+    lines[record["session"]].push_back(record["line"]);
+  }
+  ASSERT_EQ(lines["B"].size(), 2u);
+  EXPECT_TRUE(IsHeaderLine(lines["B"][0])) << lines["B"][0];
+  EXPECT_EQ(lines["B"][1], shortLine);
+  ASSERT_EQ(lines["C"].size(), 4u);
+  std::string joined;
+  for (std::size_t i = 1; i < lines["C"].size(); ++i) {
+    EXPECT_LE(lines["C"][i].size(), kBatchBytes);
+    joined += lines["C"][i];
+  }
+  EXPECT_EQ(joined, longLine);
+}
+
+// A file name that is not UTF-8 keeps its cursor as well as any other.
+TEST_F(ShipTest, SessionNameInAnEightBitCodePageResumesWithoutRepeats) {
+  WriteSession("R\xe9seau", "once\n");
+  const ProcessResult first = RunProcess(ShipCommand({"--json", "--once"}));
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(Lines(first.out).size(), 2u) << first.out;
+  const ProcessResult second = RunProcess(ShipCommand({"--json", "--once"}));
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, "");
+}
+
+TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
+  WriteSession("Refused", "never sent\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {
+      {{"--once"}, kUsage},
+      {{"--to", "http://127.0.0.1:1", "--once"}, kUsage},
+      {{"--to", "tcp://127.0.0.1:1", "--facility", "nope", "--once"}, kUsage},
+      {{"--to", "tcp://127.0.0.1:1", "--once"}, 1},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = RunProcess(ShipCommand(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << testing::PrintToString(c.arguments) << result.err;
+  }
+  const ProcessResult missing =
+      sandbox_.Lgr({"ship", sandbox_.scratch().Join("none"), "--json", "--once"});
+  EXPECT_EQ(missing.exitCode, kNotFound) << missing.err;
+}
+
+}  // namespace
+}  // namespace tools_test

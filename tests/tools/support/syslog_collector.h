@@ -1,0 +1,52 @@
+// A real rsyslogd from the system, run by a test on 127.0.0.1 with a
+// configuration of its own, storing every message it receives in a file.
+#ifndef LOGGER_TESTS_TOOLS_SUPPORT_SYSLOG_COLLECTOR_H_
+#define LOGGER_TESTS_TOOLS_SUPPORT_SYSLOG_COLLECTOR_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_directory.h"
+
+namespace tools_test {
+
+inline constexpr char kRsyslogd[] = "/usr/sbin/rsyslogd";
+
+class SyslogCollector {
+ public:
+  SyslogCollector() = default;
+  // Stops the collector if it still runs.
+  ~SyslogCollector();
+  SyslogCollector(const SyslogCollector&) = delete;
+  SyslogCollector& operator=(const SyslogCollector&) = delete;
+
+  // The first start listens on a port that the system picks and waits until
+  // it does; a start after Stop listens on the same port and waits only for
+  // the process, as a collector coming back would. False after 20 s.
+  bool Start();
+  // SIGTERM, then waits up to 20 s until rsyslogd has written what it
+  // received and ended (SIGKILL after that).
+  void Stop();
+
+  std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+  // One line per message: "PRI APP-NAME PROCID MSGID STRUCTURED-DATA MSG".
+  std::vector<std::string> Messages() const;
+  // Waits up to 30 s until at least count messages are stored.
+  bool WaitForMessages(std::size_t count) const;
+  // Waits up to 30 s until this message is stored.
+  bool WaitForMessage(const std::string& message) const;
+
+ private:
+  std::string Unix(const std::string& name) const;
+  void WriteConfiguration() const;
+  bool Running() const;
+
+  testing_support::ScratchDirectory directory_;
+  int port_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace tools_test
+
+#endif  // LOGGER_TESTS_TOOLS_SUPPORT_SYSLOG_COLLECTOR_H_

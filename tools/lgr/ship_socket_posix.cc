@@ -1,0 +1,102 @@
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/lgr/ship_socket.h"
+
+namespace lgr {
+namespace {
+
+constexpr int kSendTimeoutSeconds = 30;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+class PosixSocket final : public ShipSocket {
+ public:
+  PosixSocket(int descriptor, Transport transport)
+      : ShipSocket(transport), descriptor_(descriptor) {}
+  ~PosixSocket() override { close(descriptor_); }
+
+ protected:
+  long SendSome(std::string_view bytes, std::string& error) override {
+    ssize_t sent;
+    while ((sent = send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL)) < 0 &&
+           errno == EINTR) {
+    }
+    if (sent < 0) error = errno == EAGAIN ? "the collector stopped reading" : Reason(errno);
+    return static_cast<long>(sent);
+  }
+
+  bool ShutDownSending(std::string& error) override {
+    if (shutdown(descriptor_, SHUT_WR) == 0) return true;
+    error = Reason(errno);
+    return false;
+  }
+
+  // After a signal the whole limit starts again: a stop request is one or two
+  // signals, so the wait stays bounded.
+  int WaitReadable(std::chrono::milliseconds limit, std::string& error) override {
+    pollfd readable{descriptor_, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&readable, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+    }
+    if (ready < 0) error = Reason(errno);
+    return ready;
+  }
+
+  int ReceiveByte(std::string& error) override {
+    char byte;
+    ssize_t received;
+    while ((received = recv(descriptor_, &byte, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (received < 0) error = Reason(errno);
+    return static_cast<int>(received);
+  }
+
+ private:
+  int descriptor_;
+};
+
+int ConnectOne(const addrinfo& address, std::string& error) {
+  const int descriptor =
+      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (descriptor < 0) {
+    error = Reason(errno);
+    return -1;
+  }
+  const timeval timeout{kSendTimeoutSeconds, 0};
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (connect(descriptor, address.ai_addr, address.ai_addrlen) == 0) return descriptor;
+  error = Reason(errno);
+  close(descriptor);
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<ShipSocket> ShipSocket::Connect(const Endpoint& endpoint, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = endpoint.transport == Transport::kTcp ? SOCK_STREAM : SOCK_DGRAM;
+  addrinfo* addresses = nullptr;
+  const int resolved =
+      getaddrinfo(endpoint.host.c_str(), endpoint.port.c_str(), &hints, &addresses);
+  if (resolved != 0) {
+    error = gai_strerror(resolved);
+    return nullptr;
+  }
+  int descriptor = -1;
+  for (const addrinfo* address = addresses; address != nullptr && descriptor < 0;
+       address = address->ai_next) {
+    descriptor = ConnectOne(*address, error);
+  }
+  freeaddrinfo(addresses);
+  if (descriptor < 0) return nullptr;
+  return std::make_unique<PosixSocket>(descriptor, endpoint.transport);
+}
+
+}  // namespace lgr
