@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "logger/logger_object.h"
+#include "logger_version.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
 
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   CLI::App app("Reads the session files of the Logger component.", "lgr");
   app.require_subcommand(1, 1);
   app.footer(kExitStatusFooter);
+  app.set_version_flag("--version", "lgr " LOGGER_VERSION_STRING);
   Commands commands;
   AddCommands(app, commands);
   if (IsUnknownCommand(app, argc, argv)) return static_cast<int>(ExitCode::kUsage);
