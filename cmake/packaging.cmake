@@ -6,7 +6,6 @@
 #                                 files itself, so it needs no liblogger1
 set(CPACK_PACKAGE_NAME Logger)
 set(CPACK_PACKAGE_VENDOR "the Logger developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -21,6 +20,9 @@ if(WIN32)
 endif()
 
 set(CPACK_GENERATOR DEB)
+# Each package's description begins with its own synopsis; CPack would put
+# a common summary line in front of it.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -38,12 +40,14 @@ liblogger.so.1 writes numbered, rotated session files of text, integer and
 XML records for the host application that loads it. Hosts find its objects
 through three C exports and work with each Logger through a table of ten
 operations.")
-# Other packages' dpkg-shlibdeps learn from these which package and version
-# liblogger.so.1 and each of its exports come from.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-configure_file(cmake/debian/symbols.in ${PROJECT_BINARY_DIR}/debian/symbols @ONLY)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/symbols)
+# Other packages' dpkg-shlibdeps learn from symbols and shlibs which package
+# and version liblogger.so.1 and each of its exports come from; the trigger
+# has ldconfig update its cache once per dpkg run, as Debian's libraries do
+# (CPack's own shlibs would call ldconfig from maintainer scripts instead).
+foreach(control symbols shlibs triggers)
+  configure_file(cmake/debian/${control}.in ${PROJECT_BINARY_DIR}/debian/${control} @ONLY)
+  list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/${control})
+endforeach()
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblogger-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
