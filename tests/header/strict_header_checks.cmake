@@ -4,7 +4,7 @@
 #   logger_add_strict_header_checks(<compiler> <c|c++> <standard>...)
 #
 # A compiler that is not installed adds no test and says so; another target
-# (x86-64 mingw, another clang) is one more call below.
+# is one more pair in the list below.
 set(LOGGER_STRICT_HOST_FLAGS -Wall -Wextra -Wpedantic -Werror)
 set(LOGGER_STRICT_HOST_CXX_FLAGS -Wnon-virtual-dtor)
 
@@ -28,7 +28,8 @@ endfunction()
 
 set(LOGGER_STRICT_C_STANDARDS c99 c11 c17)
 set(LOGGER_STRICT_CXX_STANDARDS c++98 c++11 c++14 c++17 c++20)
-foreach(family "gcc;g++" "clang;clang++" "i686-w64-mingw32-gcc-posix;i686-w64-mingw32-g++-posix")
+foreach(family "gcc;g++" "clang;clang++" "i686-w64-mingw32-gcc-posix;i686-w64-mingw32-g++-posix"
+               "x86_64-w64-mingw32-gcc-posix;x86_64-w64-mingw32-g++-posix")
   list(GET family 0 c_compiler)
   list(GET family 1 cxx_compiler)
   logger_add_strict_header_checks(${c_compiler} c ${LOGGER_STRICT_C_STANDARDS})
