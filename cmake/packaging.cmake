@@ -48,6 +48,8 @@ foreach(control symbols shlibs triggers)
   configure_file(cmake/debian/${control}.in ${PROJECT_BINARY_DIR}/debian/${control} @ONLY)
   list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/${control})
 endforeach()
+# Control files go in with Debian's modes, whatever the checkout's umask.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblogger-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
