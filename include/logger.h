@@ -24,6 +24,8 @@
 #ifndef LOGGER_PUBLIC_LOGGER_H_
 #define LOGGER_PUBLIC_LOGGER_H_
 
+#include "logger_version.h"
+
 #include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -102,7 +104,21 @@ struct LoggerUnknown {
   virtual LoggerResult QueryInterface(const LoggerGuid& iid, void** out) = 0;
   virtual LoggerCount AddRef() = 0;
   virtual LoggerCount Release() = 0;
+
+ protected:
+  ~LoggerUnknown() {}
 };
+#endif
+
+/* No interface here is destroyed through its own pointer: a Logger goes back
+ * through KillInterface, a host's XML object stays the host's. So each has a
+ * protected destructor, which is not virtual and adds no slot to its table.
+ * IUnknown itself has a public one, and g++ warns about that base class
+ * whatever the derived class declares; the warning is silenced for these
+ * three declarations alone. */
+#if defined(_WIN32) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 #endif
 
 /* The host's XML document, as far as the Logger calls it. */
@@ -114,6 +130,9 @@ struct XmlDocument : LoggerUnknown {
   virtual LoggerResult LOGGER_CALL RenderText(char** text, int32_t* out1, int32_t* out2, int32_t a,
                                               int32_t b, int32_t c, int32_t d, int32_t e) = 0;
   virtual LoggerResult LOGGER_CALL ReleaseText(char* text) = 0;
+
+ protected:
+  ~XmlDocument() {}
 };
 
 /* The host's XML node: RenderText and ReleaseText as for a document. */
@@ -121,6 +140,9 @@ struct XmlNode : LoggerUnknown {
   virtual LoggerResult LOGGER_CALL RenderText(char** text, int32_t* out1, int32_t* out2, int32_t a,
                                               int32_t b, int32_t c, int32_t d, int32_t e) = 0;
   virtual LoggerResult LOGGER_CALL ReleaseText(char* text) = 0;
+
+ protected:
+  ~XmlNode() {}
 };
 
 /* The Logger interface. QueryInterface answers LOGGER_E_NOTIMPL and writes
@@ -135,7 +157,14 @@ struct Logger : LoggerUnknown {
   virtual void LOGGER_CALL LogXmlDocument(int32_t level, XmlDocument* document) = 0;
   virtual void LOGGER_CALL LogXmlNode(int32_t level, XmlNode* node) = 0;
   virtual void LOGGER_CALL SetRegistryRoot(const char* root) = 0;
+
+ protected:
+  ~Logger() {}
 };
+
+#if defined(_WIN32) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 #else /* C hosts */
 

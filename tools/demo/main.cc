@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "logger_version.h"
 #include "platform/dynamic_library.h"
 #include "tools/demo/loaded_logger.h"
 #include "tools/demo/xml_host.h"
@@ -129,6 +130,7 @@ void AddOptions(CLI::App& app, DemoOptions& options) {
 int main(int argc, char** argv) {
   CLI::App app("A host of the Logger component: writes one session of sample records.",
                "logger_demo");
+  app.set_version_flag("--version", "logger_demo " LOGGER_VERSION_STRING);
   DemoOptions options;
   options.library = DefaultLibraryPath(argv[0]);
   AddOptions(app, options);

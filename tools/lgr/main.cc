@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "logger/logger_object.h"
+#include "logger_version.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
 #include "tools/lgr/ship_command.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
   CLI::App app("Reads the session files of the Logger component.", "lgr");
   app.require_subcommand(1, 1);
   app.footer(kExitStatusFooter);
+  app.set_version_flag("--version", "lgr " LOGGER_VERSION_STRING);
   Commands commands;
   AddCommands(app, commands);
   const std::unique_ptr<lgr::ShipCommand> ship = lgr::AddShipCommand(app);

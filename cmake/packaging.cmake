@@ -1,0 +1,69 @@
+# `cpack` in a Linux build makes three Debian packages, in a Windows build
+# one zip of everything:
+#   liblogger1       runtime      liblogger.so.1 (what hosts load)
+#   liblogger-dev    development  header, link name, CMake package, logger.pc
+#   logger-tools     tools        lgr and its manual page; it reads session
+#                                 files itself, so it needs no liblogger1
+set(CPACK_PACKAGE_NAME Logger)
+set(CPACK_PACKAGE_VENDOR "the Logger developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  # Logger-1.0.0-win32.zip, everything under one top folder of the same name.
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+# Each package's description begins with its own synopsis; CPack would put
+# a common summary line in front of it.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${LOGGER_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LOGGER_DEBIAN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(LOGGER_RUNTIME_PACKAGE liblogger${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${LOGGER_RUNTIME_PACKAGE})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "session-logging component - shared library
+liblogger.so.1 writes numbered, rotated session files of text, integer and
+XML records for the host application that loads it. Hosts find its objects
+through three C exports and work with each Logger through a table of ten
+operations.")
+# Other packages' dpkg-shlibdeps learn from symbols and shlibs which package
+# and version liblogger.so.1 and each of its exports come from; the trigger
+# has ldconfig update its cache once per dpkg run, as Debian's libraries do
+# (CPack's own shlibs would call ldconfig from maintainer scripts instead).
+foreach(control symbols shlibs triggers)
+  configure_file(cmake/debian/${control}.in ${PROJECT_BINARY_DIR}/debian/${control} @ONLY)
+  list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/${control})
+endforeach()
+# Control files go in with Debian's modes, whatever the checkout's umask.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblogger-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${LOGGER_RUNTIME_PACKAGE} (= ${LOGGER_DEBIAN_VERSION})")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "session-logging component - development files
+The header logger.h with its version header, the link name liblogger.so, a
+CMake package (find_package(Logger) gives Logger::logger) and logger.pc for
+pkg-config, for hosts that link liblogger.so.1 at build time.")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME logger-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION "session-logging component - session file reader
+lgr decodes the session files that liblogger.so.1 and Logger.dll write,
+follows a session as it grows, lists a log directory's sessions and shows or
+sets the per-user settings the component reads.")
+
+include(CPack)
