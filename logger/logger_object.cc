@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/env.h"
+#include "settings/registry_keys.h"
 
 namespace logger {
 
@@ -11,7 +12,7 @@ namespace logger {
 // registryRoot, then the lock.
 LoggerObject::LoggerObject() noexcept : file(nullptr), level(0) {
   registryRoot[0] = '\0';
-  std::memcpy(registryRoot, kDefaultRegistryRoot, sizeof kDefaultRegistryRoot);
+  std::memcpy(registryRoot, settings::kDefaultRegistryRoot, sizeof settings::kDefaultRegistryRoot);
   lock.Initialize();
 }
 

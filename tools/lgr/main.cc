@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "logger/logger_object.h"
+#include "settings/registry_keys.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
 
@@ -24,7 +24,7 @@ struct Commands {
   lgr::ListOptions list;
   std::string listName;
   std::int32_t level = 0;
-  lgr::CounterOptions counter{"", logger::kDefaultRegistryRoot, std::nullopt};
+  lgr::CounterOptions counter{"", settings::kDefaultRegistryRoot, std::nullopt};
   std::int32_t counterValue = 0;
   CLI::App* cat = nullptr;
   CLI::App* follow = nullptr;
