@@ -17,6 +17,8 @@ struct ReadOptions {
   std::vector<std::string> inputs;
   std::optional<std::int32_t> session;
   bool json = false;
+  // On a terminal too, the bytes unescaped.
+  bool raw = false;
 };
 
 // The files that inputs stand for: themselves, or the session that DIR NAME

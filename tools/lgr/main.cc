@@ -7,6 +7,7 @@
 #include "settings/registry_keys.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
+#include "tools/lgr/record_output.h"
 
 namespace {
 
@@ -15,11 +16,14 @@ using lgr::ExitCode;
 constexpr char kExitStatusFooter[] =
     "Exit status: 0 success, 1 other failure, 2 usage error, 3 no such file, directory or\n"
     "session, 4 a directory where a file was expected, 5 permission denied, 6 a file where a\n"
-    "directory was expected.";
+    "directory was expected. A closed standard output (lgr ... | head) ends lgr quietly with\n"
+    "141, as SIGPIPE ends other programs.";
 
 struct Commands {
   lgr::ReadOptions read;
   bool followFlag = false;
+  std::string followFile;
+  std::string followName;
   std::int32_t session = 0;
   lgr::ListOptions list;
   std::string listName;
@@ -33,36 +37,55 @@ struct Commands {
   CLI::App* counterCommand = nullptr;
   CLI::Option* sessionOption = nullptr;
   CLI::Option* followSessionOption = nullptr;
+  CLI::Option* followNameOption = nullptr;
   CLI::Option* levelOption = nullptr;
   CLI::Option* listNameOption = nullptr;
   CLI::Option* setOption = nullptr;
 };
 
+constexpr char kCatFiles[] = "FILE... are session files ('-' is standard input).";
+constexpr char kFollowFile[] = "FILE is one session file, which the host may still be writing.";
 constexpr char kReadForms[] =
-    "FILE... are session files ('-' is standard input). DIR NAME instead picks a session of\n"
-    "NAME in the log directory DIR (the host's directory or its Logger folder): the newest,\n"
-    "or the one --session selects.";
+    "DIR NAME instead picks a session of NAME in the log directory DIR (the host's directory\n"
+    "or its Logger folder): the newest, or the one --session selects.";
 
-void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& sessionOption) {
-  command.add_option("FILE", commands.read.inputs, "session files, or DIR NAME")->required();
+constexpr char kTerminalForms[] =
+    "On a terminal, bytes that are not printable text show escaped: \\xHH for a control byte\n"
+    "or a byte that is not UTF-8, \\\\ for a backslash; tab and line feed pass. Through a pipe\n"
+    "or into a file the bytes pass unchanged.";
+
+void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& sessionOption,
+                    const char* filesText) {
   sessionOption = command.add_option(
       "--session", commands.session,
       "with DIR NAME: session number N (0 or more), or -N for N sessions before the newest");
   command.add_flag("--json", commands.read.json,
-                   "one JSON object per line: file, session, number, line");
-  command.footer(kReadForms);
+                   "one JSON object per line: file, session, number, line (a line over 64 KiB "
+                   "comes in parts, all but the last with \"continued\":true)");
+  command.add_flag("--raw", commands.read.raw,
+                   "on a terminal too, the bytes as the host wrote them, unescaped");
+  command.footer(std::string(filesText) + "\n" + kReadForms + "\n\n" + kTerminalForms + "\n\n" +
+                 kExitStatusFooter);
 }
 
 void AddCommands(CLI::App& app, Commands& commands) {
-  commands.cat = app.add_subcommand("cat", "print the decoded records of session files");
-  AddReadOptions(*commands.cat, commands, commands.sessionOption);
+  commands.cat = app.add_subcommand(
+      "cat", "print the decoded records of session files or of a session of NAME in DIR");
+  commands.cat->add_option("FILE", commands.read.inputs, "session files, or DIR NAME")->required();
+  AddReadOptions(*commands.cat, commands, commands.sessionOption, kCatFiles);
   commands.cat->add_flag("-f,--follow", commands.followFlag, "keep reading, as follow does");
 
   commands.follow = app.add_subcommand(
-      "follow", "print a session file, then what is appended to it, until Ctrl-C");
-  AddReadOptions(*commands.follow, commands, commands.followSessionOption);
+      "follow", "print a session, then each record the host appends to it, until Ctrl-C");
+  commands.follow
+      ->add_option("FILE", commands.followFile, "the session file, or with NAME the directory DIR")
+      ->required();
+  commands.followNameOption =
+      commands.follow->add_option("NAME", commands.followName, "a session name in DIR");
+  AddReadOptions(*commands.follow, commands, commands.followSessionOption, kFollowFile);
 
-  commands.ls = app.add_subcommand("ls", "list the sessions in a log directory, newest last");
+  commands.ls = app.add_subcommand(
+      "ls", "list the sessions in a log directory: size, time of last write, header");
   commands.ls
       ->add_option("DIR", commands.list.directory, "the host's directory or its Logger folder")
       ->required();
@@ -88,12 +111,17 @@ void AddCommands(CLI::App& app, Commands& commands) {
 }
 
 ExitCode Run(Commands& commands) {
+  lgr::ConfigureStandardOutput(commands.read.raw);
   if (commands.sessionOption->count() > 0) commands.read.session = commands.session;
   if (commands.followSessionOption->count() > 0) commands.read.session = commands.session;
   if (commands.cat->parsed()) {
     return commands.followFlag ? lgr::RunFollow(commands.read) : lgr::RunCat(commands.read);
   }
-  if (commands.follow->parsed()) return lgr::RunFollow(commands.read);
+  if (commands.follow->parsed()) {
+    commands.read.inputs = {commands.followFile};
+    if (commands.followNameOption->count() > 0) commands.read.inputs.push_back(commands.followName);
+    return lgr::RunFollow(commands.read);
+  }
   if (commands.ls->parsed()) {
     if (commands.listNameOption->count() > 0) commands.list.sessionName = commands.listName;
     return lgr::RunList(commands.list);
@@ -123,7 +151,11 @@ bool IsUnknownCommand(const CLI::App& app, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   lgr::UseBinaryStandardStreams();
-  CLI::App app("Reads the session files of the Logger component.", "lgr");
+  CLI::App app(
+      "Reads the session files of the Logger component and shows or sets its per-user settings.",
+      "lgr");
+  // A path such as /var/log/host is a path on Windows too, not an option.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1, 1);
   app.footer(kExitStatusFooter);
   Commands commands;
