@@ -129,6 +129,8 @@ void AddOptions(CLI::App& app, DemoOptions& options) {
 int main(int argc, char** argv) {
   CLI::App app("A host of the Logger component: writes one session of sample records.",
                "logger_demo");
+  // A value such as /tmp/host is a path on Windows too, as lgr takes it.
+  app.allow_windows_style_options(false);
   DemoOptions options;
   options.library = DefaultLibraryPath(argv[0]);
   AddOptions(app, options);
