@@ -82,9 +82,9 @@ TEST_F(LgrErrorsTest, CatGoesOnPastAFileItCannotReadAndReportsIt) {
 TEST_F(LgrErrorsTest, AClosedOutputEndsLgrQuietlyWithTheStatusOfSigpipe) {
   ProcessOptions closed;
   closed.closedOutput = true;
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"cat", session_}, {"cat", "--json", session_},
-        {"ls", sandbox_.hostDirectory()}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cat", session_},
+                                                    {"cat", "--json", session_},
+                                                    {"ls", sandbox_.hostDirectory()}}) {
     const ProcessResult result = sandbox_.Lgr(arguments, closed);
     EXPECT_EQ(result.exitCode, kClosedOutput) << testing::PrintToString(arguments);
     EXPECT_EQ(result.err, "") << testing::PrintToString(arguments);
