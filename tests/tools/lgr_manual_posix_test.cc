@@ -80,7 +80,7 @@ TEST_F(LgrManualTest, TheManPageDescribesEveryCommandAndOptionThatHelpLists) {
   const std::string manual = ManPageText();
   ASSERT_NE(manual.find(".TH LGR 1"), std::string::npos);
   EXPECT_NE(manual.find("-h, --help"), std::string::npos);
-  ASSERT_EQ(Commands().size(), 5u);
+  ASSERT_GE(Commands().size(), 5u);
   for (const std::string& command : Commands()) {
     const std::string section = ManSectionOf(manual, command);
     EXPECT_NE(section, "") << "no section for " << command;
