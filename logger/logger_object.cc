@@ -5,6 +5,7 @@
 
 #include "logger/live_loggers.h"
 #include "platform/env.h"
+#include "settings/registry_keys.h"
 
 namespace logger {
 
@@ -12,7 +13,7 @@ namespace logger {
 // registryRoot, then the lock.
 LoggerObject::LoggerObject() noexcept : file(nullptr), level(0) {
   registryRoot[0] = '\0';
-  std::memcpy(registryRoot, kDefaultRegistryRoot, sizeof kDefaultRegistryRoot);
+  std::memcpy(registryRoot, settings::kDefaultRegistryRoot, sizeof settings::kDefaultRegistryRoot);
   lock.Initialize();
 }
 

@@ -15,7 +15,6 @@
 namespace logger {
 
 inline constexpr std::size_t kRegistryRootSize = 260;
-inline constexpr char kDefaultRegistryRoot[] = "Software\\Corvandelle\\Halvex\\";
 
 class LoggerObject : public ::Logger {
  public:

@@ -5,10 +5,12 @@
 #include <new>
 #include <string>
 
+#include "format/path_join.h"
 #include "format/session_file.h"
 #include "logger/logger_object.h"
 #include "logger/session_paths.h"
 #include "platform/env.h"
+#include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 
 namespace logger {
@@ -47,8 +49,8 @@ std::int32_t TakeSessionNumber(const std::string& keyPath, const std::string& lo
       keyPath.c_str(), settings::kLogSessionValue, 0, settings::RootKey::kCurrentUser);
   if (const std::optional<std::int32_t> old = format::NumberDeletedByOpening(number)) {
     std::string deletePath = logDirectory;
-    AppendPath(deletePath, format::SessionFileName(fileSessionName, *old),
-               env.fileSystem->PathSeparator());
+    format::AppendPath(deletePath, format::SessionFileName(fileSessionName, *old),
+                       env.fileSystem->PathSeparator());
     env.fileSystem->RemoveFile(deletePath.c_str());
   }
   settings::WriteRegistryDword(keyPath.c_str(), settings::kLogSessionValue,
@@ -77,17 +79,17 @@ void OpenSessionFile(LoggerObject& logger, const char* directory, const char* se
   platform::FileSystem& fileSystem = *platform::CurrentEnv().fileSystem;
   const char separator = fileSystem.PathSeparator();
   std::string path = directory;
-  AppendPath(path, std::string(format::kLogDirectoryName) + separator, separator);
+  format::AppendPath(path, std::string(format::kLogDirectoryName) + separator, separator);
   fileSystem.MakeDirectory(path.c_str());
   const std::string logDirectory = path;
 
   const char* root = logger.registryRoot;
   std::string keyPath(root, strnlen(root, sizeof logger.registryRoot));
-  AppendPath(keyPath, sessionName, kKeySeparator);
+  format::AppendPath(keyPath, sessionName, settings::kKeySeparator);
   const std::string fileSessionName = SessionNameInFilePath(sessionName, separator);
   const std::int32_t number = TakeSessionNumber(keyPath, logDirectory, fileSessionName);
 
-  AppendPath(path, format::SessionFileName(fileSessionName, number), separator);
+  format::AppendPath(path, format::SessionFileName(fileSessionName, number), separator);
   logger.file = fileSystem.OpenSessionFile(path.c_str());
   logger.LogText(kHeaderLevel, HeaderText().c_str());
 }

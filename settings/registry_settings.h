@@ -12,12 +12,6 @@ namespace settings {
 // current user's.
 enum class RootKey { kCurrentUser };
 
-// The fixed key of LogLevel, shared by every Logger and session name.
-inline constexpr char kLogLevelKey[] = "Software\\Corvandelle\\";
-inline constexpr char kLogLevelValue[] = "LogLevel";
-// Under the Logger's registry root joined with the session name.
-inline constexpr char kLogSessionValue[] = "LogSession";
-
 // The stored value, or defaultValue when the key cannot be opened or created,
 // the value is missing, or its data is longer than 4 bytes. Shorter data
 // replaces the default's low-order bytes.

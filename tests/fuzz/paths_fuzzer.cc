@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "format/path_join.h"
 #include "format/session_file.h"
 #include "logger/session_paths.h"
 #include "platform/posix/registry_store_layout.h"
@@ -29,7 +30,7 @@ std::string HostText(FuzzedDataProvider& provider, std::size_t most) {
 
 void CheckAppendPath(const std::string& base, const std::string& piece, char separator) {
   std::string joined = base;
-  logger::AppendPath(joined, piece, separator);
+  format::AppendPath(joined, piece, separator);
   const bool baseEnds = base.empty() || base.back() == separator;
   const bool pieceBegins = !piece.empty() && piece.front() == separator;
   std::string expected = base;

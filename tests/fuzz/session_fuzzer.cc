@@ -15,9 +15,11 @@
 #include <string>
 
 #include "format/encoding.h"
+#include "format/path_join.h"
 #include "format/session_file.h"
 #include "logger/logger_object.h"
 #include "logger/session_paths.h"
+#include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tests/fuzz/require.h"
 #include "tests/support/inert_unknown.h"
@@ -127,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   REQUIRE(logger != nullptr);
   logger->SetRegistryRoot(root.c_str());
   std::string key = logger->registryRoot;
-  logger::AppendPath(key, name, logger::kKeySeparator);
+  format::AppendPath(key, name, settings::kKeySeparator);
   settings::WriteRegistryDword(key.c_str(), settings::kLogSessionValue, counter,
                                settings::RootKey::kCurrentUser);
   settings::WriteRegistryDword(settings::kLogLevelKey, settings::kLogLevelValue, storedLevel,
@@ -145,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (opened) {
     std::string path = directory;
-    logger::AppendPath(path, "Logger/", '/');
-    logger::AppendPath(
+    format::AppendPath(path, "Logger/", '/');
+    format::AppendPath(
         path, format::SessionFileName(logger::SessionNameInFilePath(name, '/'), number), '/');
     std::string plain = format::Decode(FileContent(path));
     const std::int32_t sessionLevel = level == -1 ? storedLevel : level;

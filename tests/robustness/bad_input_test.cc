@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "format/path_join.h"
 #include "logger/debug_trace.h"
-#include "logger/session_paths.h"
+#include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tests/robustness/robustness_support.h"
 #include "tests/support/debug_trace_recorder.h"
@@ -102,7 +103,7 @@ TEST_F(BadInputTest, NullPointersWhereverAllowedAreAnsweredAsDecided) {
   LoggerPointer logger = NewLogger();
   const LoggerVtbl& table = testing_support::TableOf(logger.get());
   table.SetRegistryRoot(logger.get(), nullptr);
-  EXPECT_STREQ(ObjectOf(*logger).registryRoot, logger::kDefaultRegistryRoot);
+  EXPECT_STREQ(ObjectOf(*logger).registryRoot, settings::kDefaultRegistryRoot);
   // Without a directory or a name: the level is kept, no number is taken.
   EXPECT_TRUE(table.OpenSession(logger.get(), nullptr, "Nulls", 2));
   EXPECT_TRUE(table.OpenSession(logger.get(), directory.path().c_str(), nullptr, 2));
@@ -192,8 +193,8 @@ TEST_F(BadInputTest, RegistryRootsAtTheirLimitKeepTheCounterUnderTheWholeRoot) {
     while (root.size() < c.length) root += std::string(9, 'k') + "\\";
     root.resize(c.length);
     const std::string name = "Root" + std::to_string(c.length);
-    std::string key = c.fits ? root : std::string(logger::kDefaultRegistryRoot);
-    logger::AppendPath(key, name, logger::kKeySeparator);
+    std::string key = c.fits ? root : std::string(settings::kDefaultRegistryRoot);
+    format::AppendPath(key, name, settings::kKeySeparator);
     const bool storable =
         settings::WriteRegistryDword(key.c_str(), "Probe", 0, settings::RootKey::kCurrentUser);
     LoggerPointer logger = NewLogger();

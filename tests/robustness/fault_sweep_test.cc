@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "logger/debug_trace.h"
+#include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tests/robustness/robustness_support.h"
 #include "tests/support/debug_trace_recorder.h"
@@ -158,7 +159,7 @@ class FaultSweepTest : public testing::TestWithParam<std::tuple<Scenario, bool>>
  protected:
   const Scenario& scenario() const { return std::get<0>(GetParam()); }
   bool persistent() const { return std::get<1>(GetParam()); }
-  std::string keyPath() const { return std::string(logger::kDefaultRegistryRoot) + kSession; }
+  std::string keyPath() const { return std::string(settings::kDefaultRegistryRoot) + kSession; }
 
   void Prepare(const fs::path& directory) {
     settings::WriteRegistryDword(settings::kLogLevelKey, settings::kLogLevelValue, kStoredLogLevel,

@@ -12,6 +12,7 @@
 
 #include "logger/logger_object.h"
 #include "platform/env.h"
+#include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scratch_directory.h"

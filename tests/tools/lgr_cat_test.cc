@@ -97,5 +97,42 @@ TEST_F(LgrCatTest, JsonOfAFileNotNamedAsASessionHasNoSession) {
   EXPECT_EQ(object["line"], "text");
 }
 
+TEST_F(LgrCatTest, JsonSplitsALongLineIntoContinuedPartsWithoutCuttingACharacter) {
+  constexpr std::size_t kPartLimit = 64 * 1024;
+  // An e with acute accent (two bytes) straddles the first part's end.
+  const std::string longLine =
+      std::string(kPartLimit - 1, 'a') + "\xC3\xA9" + std::string(kPartLimit, 'b') + "tail";
+  const std::string fullPart(kPartLimit, 'c');
+  const std::string path = SessionFile("Long0.lgr", longLine + "\n" + fullPart + "\nshort");
+  const ProcessResult result = sandbox_.Lgr({"cat", "--json", path});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  const std::vector<std::string> objects = Lines(result.out);
+  const struct {
+    std::string line;
+    bool continued;
+  } expected[] = {
+      {std::string(kPartLimit - 1, 'a'), true},
+      {"\xC3\xA9" + std::string(kPartLimit - 2, 'b'), true},
+      {"bbtail", false},
+      {fullPart, false},  // a line of exactly the limit is one object
+      {"short", false},
+  };
+  ASSERT_EQ(objects.size(), std::size(expected));
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const nlohmann::json object = nlohmann::json::parse(objects[i]);
+    EXPECT_EQ(object["line"], expected[i].line) << "object " << i;
+    EXPECT_EQ(object.value("continued", false), expected[i].continued) << "object " << i;
+    EXPECT_EQ(object["session"], "Long") << "object " << i;
+  }
+}
+
+TEST_F(LgrCatTest, RawChangesNothingThroughAPipe) {
+  const std::string path = SessionFile("Raw0.lgr", EveryByteValue());
+  const ProcessResult result = sandbox_.Lgr({"cat", "--raw", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, EveryByteValue());
+}
+
 }  // namespace
 }  // namespace tools_test

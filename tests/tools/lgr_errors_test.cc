@@ -16,6 +16,8 @@ constexpr int kUsage = 2;
 constexpr int kNotFound = 3;
 constexpr int kIsDirectory = 4;
 constexpr int kNotDirectory = 6;
+// What a shell shows for a program that SIGPIPE ended.
+constexpr int kClosedOutput = 141;
 
 class LgrErrorsTest : public testing::Test {
  protected:
@@ -43,6 +45,10 @@ TEST_F(LgrErrorsTest, EachFailureHasItsMessageAndStatus) {
       {{"follow", host}, kIsDirectory, "is a directory"},
       {{"ls", missing}, kNotFound, "no such file or directory"},
       {{"ls", session_}, kNotDirectory, session_ + ": is not a directory"},
+      {{"ls", host, "Other"}, kNotFound, "no session 'Other'"},
+      {{"ls", "--json", host, "Other"}, kNotFound, "no session 'Other'"},
+      // A path, not a Windows-style option, on both targets.
+      {{"ls", "/no-such-lgr-directory"}, kNotFound, "no such file or directory"},
       {{"cat", host, "Other"}, kNotFound, "no session 'Other'"},
       {{"cat", "--session", "5", host, "Net"}, kNotFound, "no session 'Net' with number 5"},
       {{"cat", "--session", "-1", host, "Net"}, kNotFound, "only 1 sessions of 'Net'"},
@@ -73,12 +79,28 @@ TEST_F(LgrErrorsTest, CatGoesOnPastAFileItCannotReadAndReportsIt) {
   EXPECT_NE(result.err.find("missing.lgr"), std::string::npos) << result.err;
 }
 
+TEST_F(LgrErrorsTest, AClosedOutputEndsLgrQuietlyWithTheStatusOfSigpipe) {
+  ProcessOptions closed;
+  closed.closedOutput = true;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cat", session_},
+                                                    {"cat", "--json", session_},
+                                                    {"ls", sandbox_.hostDirectory()}}) {
+    const ProcessResult result = sandbox_.Lgr(arguments, closed);
+    EXPECT_EQ(result.exitCode, kClosedOutput) << testing::PrintToString(arguments);
+    EXPECT_EQ(result.err, "") << testing::PrintToString(arguments);
+  }
+}
+
 TEST_F(LgrErrorsTest, EveryCommandHasHelp) {
   for (const std::string command : {"cat", "follow", "ls", "level", "counter"}) {
     const ProcessResult result = sandbox_.Lgr({command, "--help"});
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_NE(result.out.find("Usage: lgr " + command), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Exit status: 0 success"), std::string::npos) << result.out;
   }
+  const ProcessResult follow = sandbox_.Lgr({"follow", "--help"});
+  EXPECT_NE(follow.out.find("Usage: lgr follow [OPTIONS] FILE [NAME]\n"), std::string::npos)
+      << follow.out;
   const ProcessResult overview = sandbox_.Lgr({"--help"});
   EXPECT_EQ(overview.exitCode, 0);
   for (const char* command : {"cat", "follow", "ls", "level", "counter", "Exit status"}) {

@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
   CLI::App app("A host of the Logger component: writes one session of sample records.",
                "logger_demo");
   app.set_version_flag("--version", "logger_demo " LOGGER_VERSION_STRING);
+  // A value such as /tmp/host is a path on Windows too, as lgr takes it.
+  app.allow_windows_style_options(false);
   DemoOptions options;
   options.library = DefaultLibraryPath(argv[0]);
   AddOptions(app, options);

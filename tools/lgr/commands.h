@@ -25,6 +25,8 @@ struct ReadOptions {
   // Where the store keeps the hosts' session counters, to tell whether a
   // file name can belong to two names in use.
   std::string registryRoot;
+  // On a terminal too, the bytes unescaped.
+  bool raw = false;
 };
 
 // A file to read and the session it holds.

@@ -12,6 +12,20 @@ void UseBinaryStandardStreams();
 void CatchInterrupts();
 bool InterruptRequested();
 
+// Whether standard output is a terminal (a console on Windows), where bytes
+// can act as commands rather than show as text.
+bool StandardOutputIsTerminal();
+
+// Whether a write to standard output that has just failed with errorNumber
+// failed because nothing reads the other end any more (a closed pipe). Call
+// it right after the failure: on Windows it also looks at the last error.
+bool StandardOutputReaderGone(int errorNumber);
+
+// Ends lgr at once and without a word, as a closed pipe ends other programs:
+// by SIGPIPE on POSIX (a shell shows status 141), and with exit status 141 on
+// Windows, so that scripts see the same status from both.
+[[noreturn]] void EndForClosedOutput();
+
 }  // namespace lgr
 
 #endif  // LOGGER_TOOLS_LGR_CONSOLE_H_

@@ -6,8 +6,10 @@
 
 #include "format/encoding.h"
 #include "tools/lgr/commands.h"
+#include "tools/lgr/input_file.h"
 #include "tools/lgr/log_directory.h"
 #include "tools/lgr/record_output.h"
+#include "tools/lgr/terminal_text.h"
 
 namespace lgr {
 namespace {
@@ -63,10 +65,14 @@ std::string Padded(const std::string& text, std::size_t width, bool alignRight) 
   return alignRight ? padding + text : text + padding;
 }
 
+// Names and headers come from files that anyone may have made: escaped, a
+// line feed or an escape sequence in them cannot forge or wipe rows.
 void WriteTable(const std::vector<SessionEntry>& sessions) {
+  std::vector<std::string> names;
   std::size_t nameWidth = 4;
   for (const SessionEntry& session : sessions) {
-    nameWidth = std::max(nameWidth, session.sessionName.size());
+    names.push_back(EscapedAsOneLine(session.sessionName));
+    nameWidth = std::max(nameWidth, names.back().size());
   }
   const auto row = [&](const std::string& name, const std::string& number, const std::string& size,
                        const std::string& modified, const std::string& header) {
@@ -75,9 +81,10 @@ void WriteTable(const std::vector<SessionEntry>& sessions) {
                         header + "\n");
   };
   row("NAME", "NUMBER", "SIZE", "MODIFIED", "HEADER");
-  for (const SessionEntry& session : sessions) {
-    row(session.sessionName, std::to_string(session.number), std::to_string(session.size),
-        TimeText(session.lastWrite, false), HeaderOf(session.path).value_or(""));
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    const SessionEntry& session = sessions[i];
+    row(names[i], std::to_string(session.number), std::to_string(session.size),
+        TimeText(session.lastWrite, false), EscapedAsOneLine(HeaderOf(session.path).value_or("")));
   }
 }
 
@@ -85,6 +92,11 @@ void WriteTable(const std::vector<SessionEntry>& sessions) {
 
 ExitCode RunList(const ListOptions& options) {
   const auto sessions = ListSessions(ResolveLogDirectory(options.directory), options.sessionName);
+  // As cat and follow answer for a session name that has no session.
+  if (sessions.empty() && options.sessionName) {
+    throw ToolError(ExitCode::kNotFound,
+                    AboutPath(options.directory) + "no session '" + *options.sessionName + "'");
+  }
   if (options.json) {
     WriteJson(sessions);
   } else if (sessions.empty()) {

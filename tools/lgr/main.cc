@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "logger/logger_object.h"
 #include "logger_version.h"
+#include "settings/registry_keys.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/console.h"
+#include "tools/lgr/record_output.h"
 #include "tools/lgr/ship_command.h"
 
 namespace {
@@ -17,17 +18,20 @@ using lgr::ExitCode;
 constexpr char kExitStatusFooter[] =
     "Exit status: 0 success, 1 other failure, 2 usage error, 3 no such file, directory or\n"
     "session, 4 a directory where a file was expected, 5 permission denied, 6 a file where a\n"
-    "directory was expected.";
+    "directory was expected. A closed standard output (lgr ... | head) ends lgr quietly with\n"
+    "141, as SIGPIPE ends other programs.";
 
 struct Commands {
   lgr::ReadOptions read;
   bool followFlag = false;
+  std::string followFile;
+  std::string followName;
   std::int32_t session = 0;
   std::uint64_t lastLines = 0;
   lgr::ListOptions list;
   std::string listName;
   std::int32_t level = 0;
-  lgr::CounterOptions counter{"", logger::kDefaultRegistryRoot, std::nullopt};
+  lgr::CounterOptions counter{"", settings::kDefaultRegistryRoot, std::nullopt};
   std::int32_t counterValue = 0;
   CLI::App* cat = nullptr;
   CLI::App* follow = nullptr;
@@ -38,35 +42,45 @@ struct Commands {
   CLI::Option* followSessionOption = nullptr;
   CLI::Option* lastLinesOption = nullptr;
   CLI::Option* followLastLinesOption = nullptr;
+  CLI::Option* followNameOption = nullptr;
   CLI::Option* levelOption = nullptr;
   CLI::Option* listNameOption = nullptr;
   CLI::Option* setOption = nullptr;
 };
 
+constexpr char kCatFiles[] = "FILE... are session files ('-' is standard input).";
+constexpr char kFollowFile[] = "FILE is one session file, which the host may still be writing.";
 constexpr char kReadForms[] =
-    "FILE... are session files ('-' is standard input). DIR NAME instead picks a session of\n"
-    "NAME in the log directory DIR (the host's directory or its Logger folder): the newest,\n"
-    "or the one --session selects. The newest is the session opened last: the file written\n"
-    "last, the higher number counting as newer when two were written at the same time;\n"
-    "--session -1 is the one opened before it. When the file chosen can also be another\n"
-    "name's (Full20.lgr: Full 20 or Full2 0) and the settings store under --root has keys\n"
-    "for both names, a warning on standard error says so.";
+    "DIR NAME instead picks a session of NAME in the log directory DIR (the host's directory\n"
+    "or its Logger folder): the newest, or the one --session selects. The newest is the\n"
+    "session opened last: the file written last, the higher number counting as newer when\n"
+    "two were written at the same time; --session -1 is the one opened before it. When the\n"
+    "file chosen can also be another name's (Full20.lgr: Full 20 or Full2 0) and the\n"
+    "settings store under --root has keys for both names, a warning on standard error says\n"
+    "so.";
 
 constexpr char kFollowForms[] =
-    "\nfollow DIR NAME moves on by itself to each session of NAME that the host opens after\n"
+    "follow DIR NAME moves on by itself to each session of NAME that the host opens after\n"
     "the one it reads, in the order they were opened; it says so on standard error, or with\n"
     "--json as an object {\"event\":\"session\",\"file\",\"session\",\"number\"} of its own,\n"
     "also when a new session of the same number rewrites the file. A file truncated from\n"
     "outside is told as {\"event\":\"truncated\",...}. Ctrl-C stops it with status 0.";
 
+constexpr char kTerminalForms[] =
+    "On a terminal, bytes that are not printable text show escaped: \\xHH for a control byte\n"
+    "or a byte that is not UTF-8, \\\\ for a backslash; tab and line feed pass. Through a pipe\n"
+    "or into a file the bytes pass unchanged.";
+
 void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& sessionOption,
-                    CLI::Option*& lastLinesOption) {
-  command.add_option("FILE", commands.read.inputs, "session files, or DIR NAME")->required();
+                    CLI::Option*& lastLinesOption, const std::string& filesText) {
   sessionOption = command.add_option(
       "--session", commands.session,
       "with DIR NAME: session number N (0 or more), or -N for N sessions before the newest");
   command.add_flag("--json", commands.read.json,
-                   "one JSON object per line: file, session, number, line");
+                   "one JSON object per line: file, session, number, line (a line over 64 KiB "
+                   "comes in parts, all but the last with \"continued\":true)");
+  command.add_flag("--raw", commands.read.raw,
+                   "on a terminal too, the bytes as the host wrote them, unescaped");
   command.add_option("--root", commands.read.registryRoot, "the host's registry root")
       ->capture_default_str();
   command.add_flag("--retry", commands.read.retry,
@@ -74,24 +88,33 @@ void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& session
   lastLinesOption = command.add_option(
       "-n,--lines", commands.lastLines,
       "follow, cat -f: start with the last N lines of the session (0: only what comes next)");
-  command.footer(kReadForms);
+  command.footer(filesText + "\n" + kReadForms + "\n\n" + kTerminalForms + "\n\n" +
+                 kExitStatusFooter);
 }
 
 void AddCommands(CLI::App& app, Commands& commands) {
-  commands.read.registryRoot = logger::kDefaultRegistryRoot;
-  commands.cat = app.add_subcommand("cat", "print the decoded records of session files");
-  AddReadOptions(*commands.cat, commands, commands.sessionOption, commands.lastLinesOption);
+  commands.read.registryRoot = settings::kDefaultRegistryRoot;
+  commands.cat = app.add_subcommand(
+      "cat", "print the decoded records of session files or of a session of NAME in DIR");
+  commands.cat->add_option("FILE", commands.read.inputs, "session files, or DIR NAME")->required();
+  AddReadOptions(*commands.cat, commands, commands.sessionOption, commands.lastLinesOption,
+                 kCatFiles);
   commands.cat->add_flag("-f,--follow", commands.followFlag, "keep reading, as follow does");
 
   commands.follow = app.add_subcommand(
       "follow",
       "print a session, then what is appended to it and to the sessions opened after it, "
       "until Ctrl-C");
+  commands.follow
+      ->add_option("FILE", commands.followFile, "the session file, or with NAME the directory DIR")
+      ->required();
+  commands.followNameOption =
+      commands.follow->add_option("NAME", commands.followName, "a session name in DIR");
   AddReadOptions(*commands.follow, commands, commands.followSessionOption,
-                 commands.followLastLinesOption);
-  commands.follow->footer(std::string(kReadForms) + kFollowForms);
+                 commands.followLastLinesOption, std::string(kFollowFile) + "\n" + kFollowForms);
 
-  commands.ls = app.add_subcommand("ls", "list the sessions in a log directory, newest last");
+  commands.ls = app.add_subcommand(
+      "ls", "list the sessions in a log directory: size, time of last write, header");
   commands.ls
       ->add_option("DIR", commands.list.directory, "the host's directory or its Logger folder")
       ->required();
@@ -117,6 +140,7 @@ void AddCommands(CLI::App& app, Commands& commands) {
 }
 
 ExitCode Run(Commands& commands) {
+  lgr::ConfigureStandardOutput(commands.read.raw);
   if (commands.sessionOption->count() > 0) commands.read.session = commands.session;
   if (commands.followSessionOption->count() > 0) commands.read.session = commands.session;
   if (commands.lastLinesOption->count() + commands.followLastLinesOption->count() > 0) {
@@ -129,7 +153,11 @@ ExitCode Run(Commands& commands) {
   if (commands.cat->parsed()) {
     return commands.followFlag ? lgr::RunFollow(commands.read) : lgr::RunCat(commands.read);
   }
-  if (commands.follow->parsed()) return lgr::RunFollow(commands.read);
+  if (commands.follow->parsed()) {
+    commands.read.inputs = {commands.followFile};
+    if (commands.followNameOption->count() > 0) commands.read.inputs.push_back(commands.followName);
+    return lgr::RunFollow(commands.read);
+  }
   if (commands.ls->parsed()) {
     if (commands.listNameOption->count() > 0) commands.list.sessionName = commands.listName;
     return lgr::RunList(commands.list);
@@ -149,7 +177,7 @@ bool IsUnknownCommand(const CLI::App& app, int argc, char** argv) {
     if (command->check_name(argv[1])) return false;
   }
   std::fprintf(stderr,
-               "lgr: unknown command '%s' (commands: cat, follow, ls, level, counter)\n"
+               "lgr: unknown command '%s' (commands: cat, follow, ship, ls, level, counter)\n"
                "Run with --help for more information.\n",
                argv[1]);
   return true;
@@ -159,7 +187,11 @@ bool IsUnknownCommand(const CLI::App& app, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   lgr::UseBinaryStandardStreams();
-  CLI::App app("Reads the session files of the Logger component.", "lgr");
+  CLI::App app(
+      "Reads the session files of the Logger component and shows or sets its per-user settings.",
+      "lgr");
+  // A path such as /var/log/host is a path on Windows too, not an option.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1, 1);
   app.footer(kExitStatusFooter);
   app.set_version_flag("--version", "lgr " LOGGER_VERSION_STRING);

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "format/session_file.h"
-#include "logger/session_paths.h"
+#include "format/path_join.h"
+#include "settings/registry_keys.h"
 #include "tools/lgr/input_file.h"
 #include "tools/lgr/settings_key.h"
 
@@ -14,7 +15,7 @@ namespace {
 // builds it.
 bool StoreKnows(const std::string& registryRoot, const std::string& sessionName) {
   std::string key = registryRoot;
-  logger::AppendPath(key, sessionName, logger::kKeySeparator);
+  format::AppendPath(key, sessionName, settings::kKeySeparator);
   return SettingsKeyExists(key);
 }
 

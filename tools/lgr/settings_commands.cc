@@ -1,6 +1,7 @@
 #include <string>
 
-#include "logger/session_paths.h"
+#include "format/path_join.h"
+#include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tools/lgr/commands.h"
 #include "tools/lgr/record_output.h"
@@ -36,7 +37,7 @@ ExitCode RunLevel(std::optional<std::int32_t> newLevel) {
 ExitCode RunCounter(const CounterOptions& options) {
   // The key the component reads for a session name under this root.
   std::string key = options.registryRoot;
-  logger::AppendPath(key, options.sessionName, logger::kKeySeparator);
+  format::AppendPath(key, options.sessionName, settings::kKeySeparator);
   if (options.newNumber) {
     Store(key, settings::kLogSessionValue, *options.newNumber);
   } else {

@@ -24,6 +24,9 @@ struct ProcessOptions {
   // POSIX, when the tests run as root: run the child as the user nobody, for
   // whom file permissions hold.
   bool unprivileged = false;
+  // Standard output is a pipe whose reading end is closed before the child
+  // starts, as for `lgr ... | head` once head has gone; nothing is collected.
+  bool closedOutput = false;
 };
 
 // The operating system's side of one child process.

@@ -56,6 +56,7 @@ class PosixProcess final : public NativeProcess {
     for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     Pipe input = MakePipe(), output = MakePipe(), error = MakePipe();
+    if (options.closedOutput) CloseIfOpen(output.read);
     pid_ = fork();
     if (pid_ == 0) BecomeChild(input, output, error, argv.data(), options.unprivileged);
     close(input.read);

@@ -46,12 +46,13 @@ void CloseIfOpen(HANDLE& handle) {
 
 class Win32Process final : public NativeProcess {
  public:
-  explicit Win32Process(const std::vector<std::string>& command) {
+  Win32Process(const std::vector<std::string>& command, const ProcessOptions& options) {
     std::string commandLine;
     for (const std::string& argument : command) {
       commandLine += (commandLine.empty() ? "" : " ") + Quote(argument);
     }
     Pipe input = MakePipe(true), output = MakePipe(false), error = MakePipe(false);
+    if (options.closedOutput) CloseIfOpen(output.read);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -122,8 +123,8 @@ class Win32Process final : public NativeProcess {
 }  // namespace
 
 std::unique_ptr<NativeProcess> NativeProcess::Start(const std::vector<std::string>& command,
-                                                    const ProcessOptions&) {
-  return std::make_unique<Win32Process>(command);
+                                                    const ProcessOptions& options) {
+  return std::make_unique<Win32Process>(command, options);
 }
 
 // Under Wine the tests run without a console, and control events need one.
