@@ -1,5 +1,8 @@
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <type_traits>
 
@@ -7,6 +10,35 @@
 
 namespace platform {
 namespace {
+
+// A link, a junction, a directory or a read-only file is no session file to
+// empty or delete. The read-only attribute is checked here because a process
+// with backup rights, or Wine run as root, would otherwise pass it.
+constexpr DWORD kRefusedAttributes =
+    FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+
+// A pipe, a console or another device opened by the path is refused too: a
+// write to it may wait for ever for a reader.
+bool IsOwnSessionFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & kRefusedAttributes) == 0;
+}
+
+// The stream over the handle keeps the C runtime's buffer: msvcrt writes an
+// unbuffered stream in two-byte units plus a remainder, so an odd-length
+// record would take two system writes, while a buffered one goes out in a
+// single write at the record's fflush.
+std::FILE* StreamOver(HANDLE file) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(descriptor, "w+b");
+  if (stream == nullptr) _close(descriptor);
+  return stream;
+}
 
 class Win32FileSystem final : public FileSystem {
  public:
@@ -16,15 +48,29 @@ class Win32FileSystem final : public FileSystem {
     return CreateDirectoryA(path, nullptr) != 0;
   }
 
-  bool RemoveFile(const char* path) noexcept override { return DeleteFileA(path) != 0; }
+  // DeleteFileA would remove a link itself rather than its target; it is
+  // left all the same, as POSIX leaves what is not a regular file.
+  bool RemoveFile(const char* path) noexcept override {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kRefusedAttributes) != 0) {
+      return false;
+    }
+    return DeleteFileA(path) != 0;
+  }
 
-  // The C runtime opens with read and write sharing but without delete
-  // sharing, so a file in use is not deleted by a later rotation. The stream
-  // keeps its buffer: msvcrt writes an unbuffered stream in two-byte units
-  // plus a remainder, so an odd-length record would take two system writes,
-  // while a buffered one goes out in a single write at the record's fflush.
+  // Shared for reading and writing but not for deleting, as the C runtime's
+  // fopen shares, so a file in use is not deleted by a later rotation. The
+  // final name is opened itself, not followed, and emptied only once checked.
   std::FILE* OpenSessionFile(const char* path) noexcept override {
-    return std::fopen(path, "w+b");
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (!IsOwnSessionFile(file) || !SetEndOfFile(file)) {
+      CloseHandle(file);
+      return nullptr;
+    }
+    return StreamOver(file);
   }
 };
 

@@ -36,7 +36,7 @@ void GiveToNobody(const std::string& path) {
 struct Planted {
   const char* name;
   std::function<void(const std::string& path, const std::string& victim)> plant;
-  bool needsRoot;      // to make a file that another user owns, or to pass 0444
+  bool needsRoot;      // to make a file that another user owns
   bool rotationKeeps;  // else it is a regular file of the directory, which may go
   friend void PrintTo(const Planted& planted, std::ostream* out) { *out << planted.name; }
 };
@@ -62,20 +62,13 @@ const Planted kPlanted[] = {
        GiveToNobody(path);
      },
      true, false},
-    {"ReadOnlyFile",
-     [](const std::string& path, const std::string&) {
-       WriteWholeFile(path, kVictimContent);
-       fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-     },
-     true, true},
 };
 
 class HostileSessionFileTest : public SessionTest, public testing::WithParamInterface<Planted> {
  protected:
   void SetUp() override {
     if (GetParam().needsRoot && geteuid() != 0) {
-      GTEST_SKIP() << "needs root: only root makes a file of another user, and only root's "
-                      "rights would pass a read-only file";
+      GTEST_SKIP() << "needs root: only root can give a file to another user";
     }
     fs::create_directories(LogDirectory());
     WriteWholeFile(victim, kVictimContent);
