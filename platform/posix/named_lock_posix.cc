@@ -3,7 +3,6 @@
 // same key path meets the same lock.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "platform/posix/cancellation.h"
 #include "platform/named_lock.h"
 #include "platform/posix/registry_store_layout.h"
+#include "platform/posix/regular_file.h"
 
 namespace platform {
 namespace {
@@ -35,20 +35,6 @@ int LockWhenFree(int descriptor, int operation) {
   return result;
 }
 
-// Created without following a link, so nothing outside the store is made,
-// and without waiting on a FIFO; only a regular file is a lock file.
-int OpenLockFile(const std::string& path) {
-  const int descriptor =
-      open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (descriptor < 0) return -1;
-  struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    return -1;
-  }
-  return descriptor;
-}
-
 class FileLocks final : public NamedLocks {
  public:
   NamedLockHandle Acquire(const char* name) noexcept override {
@@ -58,7 +44,8 @@ class FileLocks final : public NamedLocks {
           store_layout::CreateKeyDirectory(name != nullptr ? name : "");
       if (!directory) return nullptr;
       const std::string path = *directory + "/" + store_layout::kLockFileName;
-      const int descriptor = OpenLockFile(path);
+      // A directory, FIFO or link in the lock file's place is no lock.
+      const int descriptor = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0600);
       if (descriptor < 0) return nullptr;
       if (LockWhenFree(descriptor, LOCK_EX) != 0) {
         close(descriptor);

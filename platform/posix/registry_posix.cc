@@ -15,6 +15,7 @@
 
 #include "platform/posix/cancellation.h"
 #include "platform/posix/registry_store_layout.h"
+#include "platform/posix/regular_file.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -60,20 +61,6 @@ bool WriteAll(int descriptor, const std::uint8_t* data, std::size_t size) {
     size -= static_cast<std::size_t>(put);
   }
   return true;
-}
-
-// Only a regular file reached without a link is a value: a FIFO would hold
-// the read (and the key's lock with it) for ever, and a link could reach
-// outside the store. Anything else reads as a missing value.
-int OpenValueForReading(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (descriptor < 0) return -1;
-  struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    return -1;
-  }
-  return descriptor;
 }
 
 // A temporary file without a writer's id in its name comes from an older
@@ -125,7 +112,10 @@ class FileStoreRegistry final : public Registry {
                   std::uint32_t* size) noexcept override {
     const ScopedCancellationOff cancellationOff;
     try {
-      const int descriptor = OpenValueForReading(ValuePath(key, valueName));
+      // Anything but a regular file reads as a missing value: a FIFO would hold
+      // the read (and the key's lock with it) for ever, a link could reach
+      // outside the store.
+      const int descriptor = OpenRegularFile(ValuePath(key, valueName).c_str(), O_RDONLY);
       if (descriptor < 0) return kFileNotFound;
       const long length = ReadUpTo(descriptor, data, *size);
       // One byte more than fits tells data that is too long, as the registry
