@@ -59,22 +59,37 @@ bool IsOwnSessionFile(const struct stat& status) {
          !IsReadOnly(status);
 }
 
-struct SplitPath {
-  std::string directory;
-  std::string name;
-};
+// The path cut in place at its last '/': one copy, the directory and the
+// name both pointing into it.
+class SplitPath {
+ public:
+  explicit SplitPath(const char* path) : text_(path) {
+    const std::size_t slash = text_.rfind('/');
+    if (slash == std::string::npos) {
+      directory_ = ".";
+      name_ = text_.c_str();
+    } else if (slash == 0) {
+      directory_ = "/";
+      name_ = text_.c_str() + 1;
+    } else {
+      text_[slash] = '\0';
+      directory_ = text_.c_str();
+      name_ = text_.c_str() + slash + 1;
+    }
+  }
+  const char* directory() const { return directory_; }
+  const char* name() const { return name_; }
 
-SplitPath SplitAtLastSeparator(const char* path) {
-  const std::string whole = path;
-  const std::size_t slash = whole.rfind('/');
-  if (slash == std::string::npos) return {".", whole};
-  return {slash == 0 ? "/" : whole.substr(0, slash), whole.substr(slash + 1)};
-}
+ private:
+  std::string text_;
+  const char* directory_;
+  const char* name_;
+};
 
 // The directory that holds a session file, reached without following a final
 // link and refused when it is not to be trusted; -1 then.
-int OpenTrustedDirectory(const std::string& directory) {
-  Descriptor opened(open(directory.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+int OpenTrustedDirectory(const char* directory) {
+  Descriptor opened(open(directory, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status;
   if (opened.get() < 0 || fstat(opened.get(), &status) != 0 || !IsTrustedDirectory(status)) {
     return -1;
@@ -117,15 +132,15 @@ class PosixFileSystem final : public FileSystem {
   bool RemoveFile(const char* path) noexcept override {
     const ScopedCancellationOff cancellationOff;
     try {
-      const SplitPath split = SplitAtLastSeparator(path);
-      const Descriptor directory(OpenTrustedDirectory(split.directory));
+      const SplitPath split(path);
+      const Descriptor directory(OpenTrustedDirectory(split.directory()));
       struct stat status;
       if (directory.get() < 0 ||
-          fstatat(directory.get(), split.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          fstatat(directory.get(), split.name(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(status.st_mode) || IsReadOnly(status)) {
         return false;
       }
-      return unlinkat(directory.get(), split.name.c_str(), 0) == 0;
+      return unlinkat(directory.get(), split.name(), 0) == 0;
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -138,10 +153,10 @@ class PosixFileSystem final : public FileSystem {
     const ScopedCancellationOff cancellationOff;
     try {
       NoteFileSizeLimit();
-      const SplitPath split = SplitAtLastSeparator(path);
-      const Descriptor directory(OpenTrustedDirectory(split.directory));
+      const SplitPath split(path);
+      const Descriptor directory(OpenTrustedDirectory(split.directory()));
       if (directory.get() < 0) return nullptr;
-      return OpenCheckedSessionFile(directory.get(), split.name.c_str());
+      return OpenCheckedSessionFile(directory.get(), split.name());
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
