@@ -39,9 +39,9 @@ class FileSystem {
   // final name is never followed), a FIFO, a device or a directory, a
   // read-only file (also where the caller's rights would override that),
   // and on POSIX a file of another user or with a second name; on Windows a
-  // reparse point or anything that is not a disk file. On POSIX the
-  // directory that holds the file must be a real directory, not a link, and
-  // not writable by every user unless it is sticky.
+  // reparse point or anything that is not a disk file. The directory that
+  // holds the file must be a real directory, not a link (nor a junction);
+  // on POSIX also not writable by every user unless it is sticky.
   virtual std::FILE* OpenSessionFile(const char* path) noexcept = 0;
 
  protected:

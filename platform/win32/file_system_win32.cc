@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string>
 #include <type_traits>
 
 #include "platform/file_system.h"
@@ -23,6 +25,26 @@ bool IsOwnSessionFile(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
   return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
          (information.dwFileAttributes & kRefusedAttributes) == 0;
+}
+
+// The directory that holds the file must be a real one: a junction or a
+// directory link (as Wine shows a host system's link to a directory) could
+// lead the session anywhere. A path without a directory is in the current one.
+bool IsInRealDirectory(const char* path) {
+  try {
+    const std::string whole = path;
+    const std::size_t separator = whole.find_last_of("\\/");
+    if (separator == std::string::npos) return true;
+    // Without its final separator, which would have the link followed; a
+    // drive's root keeps it.
+    const bool root = separator == 0 || whole[separator - 1] == ':';
+    const DWORD attributes =
+        GetFileAttributesA(whole.substr(0, root ? separator + 1 : separator).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 // The stream over the handle keeps the C runtime's buffer: msvcrt writes an
@@ -51,6 +73,7 @@ class Win32FileSystem final : public FileSystem {
   // DeleteFileA would remove a link itself rather than its target; it is
   // left all the same, as POSIX leaves what is not a regular file.
   bool RemoveFile(const char* path) noexcept override {
+    if (!IsInRealDirectory(path)) return false;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kRefusedAttributes) != 0) {
       return false;
@@ -62,6 +85,7 @@ class Win32FileSystem final : public FileSystem {
   // fopen shares, so a file in use is not deleted by a later rotation. The
   // final name is opened itself, not followed, and emptied only once checked.
   std::FILE* OpenSessionFile(const char* path) noexcept override {
+    if (!IsInRealDirectory(path)) return nullptr;
     const HANDLE file =
         CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

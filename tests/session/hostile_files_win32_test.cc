@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -41,21 +42,30 @@ bool IsListed(const std::string& windowsPath) {
   return true;
 }
 
-// Wine runs a host program given by its path: here one that makes or removes
-// a FIFO at the host path that Wine maps windowsPath to. Its end is not always
-// seen through the process handle, and Wine gives a FIFO no attributes, so
-// the outcome is waited for in the directory's listing.
-bool RunOnHostPath(const char* program, const std::string& windowsPath, bool listedAfter) {
+// The host system's path that Wine maps a Windows path to; empty when not
+// under Wine.
+std::string HostPath(const std::string& windowsPath) {
   using UnixFileName = char*(CDECL*)(const WCHAR*);
   const auto unixFileName = reinterpret_cast<UnixFileName>(
       GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-  if (unixFileName == nullptr) return false;
+  if (unixFileName == nullptr) return "";
   WCHAR wide[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
   char* unixPath = unixFileName(wide);
-  if (unixPath == nullptr) return false;
-  std::string command = std::string(program) + " " + unixPath;
+  if (unixPath == nullptr) return "";
+  std::string hostPath = unixPath;
   HeapFree(GetProcessHeap(), 0, unixPath);
+  return hostPath;
+}
+
+// Wine runs a host program given by its path: here one that makes or removes
+// something at windowsPath. Its end is not always seen through the process
+// handle, and Wine gives a FIFO no attributes, so the outcome is waited for
+// in the directory's listing.
+bool RunOnHostPath(const std::string& program, const std::string& windowsPath, bool listedAfter) {
+  const std::string hostPath = HostPath(windowsPath);
+  if (hostPath.empty()) return false;
+  std::string command = program + " " + hostPath;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -86,6 +96,23 @@ TEST_F(SessionTest, AFifoOfTheHostSystemIsNotWritten) {
   // Wine's own deletion of a FIFO does not end, so the scratch directory
   // could not be removed with it in place.
   EXPECT_TRUE(RunOnHostPath("/bin/rm -f", fifo, false));
+}
+
+// Wine shows a host system's link to a directory as a reparse point.
+TEST_F(SessionTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
+  testing_support::ScratchDirectory elsewhere;
+  const std::string target = HostPath(elsewhere.path());
+  if (target.empty() || !RunOnHostPath("/bin/ln -s " + target, LogDirectory(), true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
+  }
+  testing_support::WriteWholeFile(elsewhere.Join("Net1.lgr"), "kept");
+  SetCounter(kNetKey, 11);
+
+  EXPECT_TRUE(Open("Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(testing_support::FileNamesIn(elsewhere.path()), std::set<std::string>{"Net1.lgr"});
+  EXPECT_EQ(Counter(kNetKey), 12);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", LogDirectory(), false));
 }
 
 }  // namespace
