@@ -139,11 +139,12 @@ TEST_P(FileSizeLimitTest, ARecordThatWouldPassTheLimitIsPassedOverAndTheHostLive
   EXPECT_EQ(Plain(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, FileSizeLimitTest,
-    testing::Values(LimitCase{"SetBeforeTheSessionOpened", true, false},
-                    LimitCase{"SetWhileTheSessionIsOpen", false, true}),
-    [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimitTest,
+                         testing::Values(LimitCase{"SetBeforeTheSessionOpened", true, false},
+                                         LimitCase{"SetWhileTheSessionIsOpen", false, true}),
+                         [](const testing::TestParamInfo<LimitCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace record_writer_test

@@ -54,7 +54,8 @@ const Planted kPlanted[] = {
     {"HardLinkToAFileOfTheUser",
      [](const std::string& path, const std::string& victim) { fs::create_hard_link(victim, path); },
      false, false},
-    {"Fifo", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+    {"Fifo",
+     [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
      false, true},
     {"FileOfAnotherUser",
      [](const std::string& path, const std::string&) {
@@ -82,9 +83,8 @@ class HostileSessionFileTest : public SessionTest, public testing::WithParamInte
     bool operator==(const Seen&) const = default;
   };
   static Seen Look(const std::string& path) {
-    return Seen{fs::symlink_status(path).type(), fs::is_fifo(fs::symlink_status(path))
-                                                     ? std::nullopt
-                                                     : ReadWholeFile(path)};
+    return Seen{fs::symlink_status(path).type(),
+                fs::is_fifo(fs::symlink_status(path)) ? std::nullopt : ReadWholeFile(path)};
   }
 
   testing_support::ScratchDirectory outside;
@@ -151,7 +151,8 @@ struct DirectoryMode {
   friend void PrintTo(const DirectoryMode& mode, std::ostream* out) { *out << mode.name; }
 };
 
-class LogDirectoryModeTest : public SessionTest, public testing::WithParamInterface<DirectoryMode> {};
+class LogDirectoryModeTest : public SessionTest,
+                             public testing::WithParamInterface<DirectoryMode> {};
 
 TEST_P(LogDirectoryModeTest, OpensOnlyWhereOthersCannotReplaceTheFile) {
   fs::create_directories(LogDirectory());
@@ -166,11 +167,11 @@ TEST_P(LogDirectoryModeTest, OpensOnlyWhereOthersCannotReplaceTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LogDirectoryModeTest,
-    testing::Values(DirectoryMode{"Private", fs::perms::owner_all, true},
-                    DirectoryMode{"GroupWritable", fs::perms::owner_all | fs::perms::group_all, true},
-                    DirectoryMode{"WritableByAll", fs::perms::all, false},
-                    DirectoryMode{"WritableByAllAndSticky", fs::perms::all | fs::perms::sticky_bit,
-                                  true}),
+    testing::Values(
+        DirectoryMode{"Private", fs::perms::owner_all, true},
+        DirectoryMode{"GroupWritable", fs::perms::owner_all | fs::perms::group_all, true},
+        DirectoryMode{"WritableByAll", fs::perms::all, false},
+        DirectoryMode{"WritableByAllAndSticky", fs::perms::all | fs::perms::sticky_bit, true}),
     [](const testing::TestParamInfo<DirectoryMode>& info) { return info.param.name; });
 
 TEST_F(SessionTest, TheLogDirectoryItMakesIsNotWritableByAllWhateverTheUmask) {

@@ -21,8 +21,8 @@ TEST_F(SessionTest, ANamedPipeInPlaceOfTheSessionFileIsNotWritten) {
   const std::string pipes = "\\\\.\\pipe\\logger-test-" + std::to_string(GetCurrentProcessId());
   const std::string pipe = pipes + "\\Logger\\Net0.lgr";
   SetCounter(kNetKey, 0);  // Wine reuses process ids, and with them scratch key names
-  const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1,
-                                         4096, 4096, 0, nullptr);
+  const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                         4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
 
   ASSERT_TRUE(logger.OpenSession(pipes.c_str(), "Net", 1));

@@ -27,8 +27,8 @@ struct PlantedLock {
 
 const PlantedLock kPlantedLocks[] = {
     {"Directory", [](const std::string& path, const std::string&) { fs::create_directory(path); }},
-    {"DanglingSymlink",
-     [](const std::string& path, const std::string& outside) { fs::create_symlink(outside, path); }},
+    {"DanglingSymlink", [](const std::string& path,
+                           const std::string& outside) { fs::create_symlink(outside, path); }},
     {"Fifo", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); }},
 };
 

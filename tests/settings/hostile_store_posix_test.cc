@@ -50,8 +50,8 @@ struct PlantedValue {
 const PlantedValue kPlantedValues[] = {
     {"Fifo", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); }},
     {"Directory", [](const std::string& path, const std::string&) { fs::create_directory(path); }},
-    {"SymlinkOutOfTheStore",
-     [](const std::string& path, const std::string& outside) { fs::create_symlink(outside, path); }},
+    {"SymlinkOutOfTheStore", [](const std::string& path,
+                                const std::string& outside) { fs::create_symlink(outside, path); }},
 };
 
 class HostileValueTest : public testing::TestWithParam<PlantedValue> {
@@ -104,7 +104,8 @@ TEST(AbandonedWriteTest, AWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
   const std::string prefix = KeyDirectory() + "/" + layout::kTemporaryFilePrefix;
   const std::string gone = std::to_string(ProcessThatIsGone());
   const std::string alive = std::to_string(getpid());
-  for (const std::string& name : std::vector<std::string>{gone + "-a1b2c3", alive + "-d4e5f6", "OLDone", "NEWone"}) {
+  for (const std::string& name :
+       std::vector<std::string>{gone + "-a1b2c3", alive + "-d4e5f6", "OLDone", "NEWone"}) {
     WriteWholeFile(prefix + name, "part");
   }
   MakeOlder(prefix + "OLDone", 2 * 3600);
@@ -117,8 +118,8 @@ TEST(AbandonedWriteTest, AWriteRemovesTheTemporaryFilesOfWritersThatAreGone) {
 
 TEST(AbandonedWriteTest, TemporaryFilesNameTheirWriter) {
   EXPECT_EQ(layout::WriterOfTemporaryFile(layout::TemporaryFileTemplate(4321)), 4321);
-  for (const char* name : {"%tmp-ab12CD", "%tmp--x", "%tmp-12", "%lock", "@LogSession",
-                           "%tmp-123456789-abc"}) {
+  for (const char* name :
+       {"%tmp-ab12CD", "%tmp--x", "%tmp-12", "%lock", "@LogSession", "%tmp-123456789-abc"}) {
     EXPECT_EQ(layout::WriterOfTemporaryFile(name), std::nullopt) << name;
   }
 }
