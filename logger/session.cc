@@ -30,6 +30,7 @@ class HeldNamedLock {
   explicit HeldNamedLock(const std::string& name)
       : locks_(*platform::CurrentEnv().namedLocks), handle_(locks_.Acquire(name.c_str())) {}
   ~HeldNamedLock() { locks_.Release(handle_); }
+  bool held() const { return handle_ != nullptr; }
   HeldNamedLock(const HeldNamedLock&) = delete;
   HeldNamedLock& operator=(const HeldNamedLock&) = delete;
 
@@ -40,11 +41,14 @@ class HeldNamedLock {
 
 // Takes the number under the named lock of its key, so that openers of the
 // same session name in other processes never take the same number; deletes
-// the file ten back while the number is held.
+// the file ten back while the number is held. Without the lock the counter
+// cannot be read and advanced as one step, so it is treated as a store that
+// cannot be opened: the default number, nothing deleted, nothing written.
 std::int32_t TakeSessionNumber(const std::string& keyPath, const std::string& logDirectory,
                                const std::string& fileSessionName) {
   const platform::Env& env = platform::CurrentEnv();
   const HeldNamedLock held(keyPath);
+  if (!held.held()) return 0;
   const std::int32_t number = settings::ReadRegistryDword(
       keyPath.c_str(), settings::kLogSessionValue, 0, settings::RootKey::kCurrentUser);
   if (const std::optional<std::int32_t> old = format::NumberDeletedByOpening(number)) {

@@ -4,8 +4,12 @@
 //
 // Contract: Acquire blocks until the caller holds the lock called name and
 // answers a handle for Release, or answers null when no such lock can be had
-// (the caller then goes on unlocked). Release takes what Acquire answered,
-// null included. Never throws.
+// (the caller then leaves alone what the lock guards). Release takes what
+// Acquire answered, null included. Never throws.
+//
+// POSIX: the lock file is a regular file in the key's directory; a FIFO, a
+// directory or a link in its place means no lock, and nothing is created
+// where a link points.
 #ifndef LOGGER_PLATFORM_NAMED_LOCK_H_
 #define LOGGER_PLATFORM_NAMED_LOCK_H_
 

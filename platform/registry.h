@@ -22,11 +22,14 @@ class Registry {
 
   // Reads a value's raw data. *size holds the buffer's capacity on entry and
   // the data's length on success. Status 0 only when the value exists and its
-  // data fits; the data is then at the start of data.
+  // data fits; the data is then at the start of data. On POSIX a value is a
+  // regular file: a FIFO, a directory or a link in its place is no value,
+  // and is neither waited on nor followed.
   virtual long QueryValue(RegistryKey key, const char* valueName, std::uint8_t* data,
                           std::uint32_t* size) noexcept = 0;
 
-  // Creates or replaces a value as a 4-byte little-endian DWORD.
+  // Creates or replaces a value as a 4-byte little-endian DWORD. On POSIX
+  // this also removes what writers that died mid-write left in the key.
   virtual long SetDwordValue(RegistryKey key, const char* valueName,
                              std::uint32_t value) noexcept = 0;
 

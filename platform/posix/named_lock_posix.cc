@@ -14,6 +14,7 @@
 #include "platform/posix/cancellation.h"
 #include "platform/named_lock.h"
 #include "platform/posix/registry_store_layout.h"
+#include "platform/posix/regular_file.h"
 
 namespace platform {
 namespace {
@@ -43,7 +44,8 @@ class FileLocks final : public NamedLocks {
           store_layout::CreateKeyDirectory(name != nullptr ? name : "");
       if (!directory) return nullptr;
       const std::string path = *directory + "/" + store_layout::kLockFileName;
-      const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      // A directory, FIFO or link in the lock file's place is no lock.
+      const int descriptor = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0600);
       if (descriptor < 0) return nullptr;
       if (LockWhenFree(descriptor, LOCK_EX) != 0) {
         close(descriptor);

@@ -1,16 +1,21 @@
 // The per-user store on POSIX: directories for keys, one file per value
 // (platform/posix/registry_store_layout.h tells the layout).
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <string>
 #include <type_traits>
 
 #include "platform/posix/cancellation.h"
 #include "platform/posix/registry_store_layout.h"
+#include "platform/posix/regular_file.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -58,6 +63,36 @@ bool WriteAll(int descriptor, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// A temporary file without a writer's id in its name comes from an older
+// version of the store; a write takes far less than this.
+constexpr std::time_t kAgeOfAbandonedUnnamedWrite = 3600;
+
+bool IsAbandonedWrite(int directory, const char* name) {
+  struct stat status;
+  if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  if (const std::optional<long> writer = store_layout::WriterOfTemporaryFile(name)) {
+    return kill(static_cast<pid_t>(*writer), 0) != 0 && errno == ESRCH;
+  }
+  return std::time(nullptr) - status.st_mtime > kAgeOfAbandonedUnnamedWrite;
+}
+
+// Writers killed between their temporary file and its rename leave the file
+// behind; each later write in the key clears those of writers that are gone.
+void RemoveAbandonedWrites(const std::string& keyDirectory) {
+  DIR* directory = opendir(keyDirectory.c_str());
+  if (directory == nullptr) return;
+  const std::string_view prefix = store_layout::kTemporaryFilePrefix;
+  while (const dirent* entry = readdir(directory)) {
+    if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix) continue;
+    if (IsAbandonedWrite(dirfd(directory), entry->d_name)) {
+      unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+  }
+  closedir(directory);
+}
+
 class FileStoreRegistry final : public Registry {
  public:
   long CreateKey(const char* subKey, RegistryKey* key) noexcept override {
@@ -77,7 +112,10 @@ class FileStoreRegistry final : public Registry {
                   std::uint32_t* size) noexcept override {
     const ScopedCancellationOff cancellationOff;
     try {
-      const int descriptor = open(ValuePath(key, valueName).c_str(), O_RDONLY | O_CLOEXEC);
+      // Anything but a regular file reads as a missing value: a FIFO would hold
+      // the read (and the key's lock with it) for ever, a link could reach
+      // outside the store.
+      const int descriptor = OpenRegularFile(ValuePath(key, valueName).c_str(), O_RDONLY);
       if (descriptor < 0) return kFileNotFound;
       const long length = ReadUpTo(descriptor, data, *size);
       // One byte more than fits tells data that is too long, as the registry
@@ -103,8 +141,9 @@ class FileStoreRegistry final : public Registry {
       const std::uint8_t bytes[4] = {
           static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
           static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-      std::string temporary =
-          static_cast<OpenKey*>(key)->directory + "/" + store_layout::kTemporaryFileTemplate;
+      const std::string& directory = static_cast<OpenKey*>(key)->directory;
+      RemoveAbandonedWrites(directory);
+      std::string temporary = directory + "/" + store_layout::TemporaryFileTemplate(getpid());
       const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
       if (descriptor < 0) return kAccessDenied;
       const bool written = WriteAll(descriptor, bytes, sizeof bytes) && fsync(descriptor) == 0;

@@ -11,6 +11,8 @@ namespace platform::store_layout {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+// Linux process ids stay below 2^22.
+constexpr std::size_t kMaxProcessIdDigits = 7;
 
 void AppendEscaped(std::string& out, char byte) {
   const auto bits = static_cast<unsigned char>(byte);
@@ -138,6 +140,26 @@ std::optional<std::string> ValueNameOfFile(std::string_view fileName) {
   std::optional<std::string> name = UnescapeBody(fileName.substr(1));
   if (!name || ValueFileName(*name) != fileName) return std::nullopt;
   return name;
+}
+
+std::string TemporaryFileTemplate(long writer) {
+  return kTemporaryFilePrefix + std::to_string(writer) + "-XXXXXX";
+}
+
+std::optional<long> WriterOfTemporaryFile(std::string_view fileName) {
+  const std::string_view prefix = kTemporaryFilePrefix;
+  if (fileName.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view rest = fileName.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > kMaxProcessIdDigits) {
+    return std::nullopt;
+  }
+  long writer = 0;
+  for (const char digit : rest.substr(0, dash)) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    writer = writer * 10 + (digit - '0');
+  }
+  return writer;
 }
 
 std::optional<std::string> KeyDirectoryPath(const std::string& storeDirectory,

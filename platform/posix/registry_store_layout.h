@@ -30,8 +30,18 @@ inline constexpr char kStoreDirectoryName[] = "logger-registry";
 // In each key's directory: the file whose lock makes a read and write-back
 // of that key's values one step across processes.
 inline constexpr char kLockFileName[] = "%lock";
-// mkstemp template for the temporary file of a write, in the key's directory.
-inline constexpr char kTemporaryFileTemplate[] = "%tmp-XXXXXX";
+// Temporary files of a write, in the key's directory, begin with this; the
+// writer's process id follows, so that later writers can tell the files of
+// writers that died before their rename and remove them.
+inline constexpr char kTemporaryFilePrefix[] = "%tmp-";
+
+// The mkstemp template of a write by the process writer.
+std::string TemporaryFileTemplate(long writer);
+
+// The process that made a temporary file, by its name; nothing for a name
+// that is no temporary file or that carries no process id (made before the
+// id was part of the name).
+std::optional<long> WriterOfTemporaryFile(std::string_view fileName);
 
 // The store's directory for the current user, from the environment; nothing
 // when neither XDG_CONFIG_HOME (absolute) nor a home directory is known.

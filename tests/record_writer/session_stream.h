@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,8 @@ class SessionStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::TakeDebugTraces();
-    const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(testName.begin(), testName.end(), '/', '_');  // parameterised tests
     path_ = std::filesystem::temp_directory_path() / ("record_writer_" + testName + ".lgr");
     logger_.file = platform::DefaultFileSystem()->OpenSessionFile(path_.string().c_str());
     ASSERT_NE(logger_.file, nullptr) << path_;

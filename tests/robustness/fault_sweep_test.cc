@@ -91,14 +91,17 @@ Expected Model(const Scenario& scenario, const std::function<bool(long)>& fails)
   if (next("Registry.CreateKey") || next("Registry.QueryValue")) expected.level = 0;
   const bool directoryMade = !next("FileSystem.MakeDirectory");
   const bool directoryExists = scenario.logDirectoryExists || directoryMade;
-  // The named lock around the read and write-back of the counter.
-  next("NamedLocks.Acquire");
-  expected.number = scenario.counter;
-  if (next("Registry.CreateKey") || next("Registry.QueryValue")) expected.number = 0;
+  // The named lock around the read and write-back of the counter; without it
+  // the counter is left alone and the number is the default.
   expected.oldFileStays = scenario.logDirectoryExists;
-  if (expected.number > 10) expected.oldFileStays = next("FileSystem.RemoveFile");
-  const bool counterWritten = !next("Registry.CreateKey") && !next("Registry.SetDwordValue");
-  expected.counterAfter = counterWritten ? expected.number + 1 : scenario.counter;
+  expected.counterAfter = scenario.counter;
+  if (!next("NamedLocks.Acquire")) {
+    expected.number = scenario.counter;
+    if (next("Registry.CreateKey") || next("Registry.QueryValue")) expected.number = 0;
+    if (expected.number > 10) expected.oldFileStays = next("FileSystem.RemoveFile");
+    const bool counterWritten = !next("Registry.CreateKey") && !next("Registry.SetDwordValue");
+    if (counterWritten) expected.counterAfter = expected.number + 1;
+  }
   expected.opened = !next("FileSystem.OpenSessionFile") && directoryExists;
   expected.headerHasTime = !next("TimeText.FormatTime");
   expected.headerHasDate = !next("TimeText.FormatDate");

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "logger/logger_object.h"
 #include "platform/env.h"
+#include "platform/stream.h"
 #include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tests/support/fault_injection.h"
@@ -35,10 +37,9 @@ class RecordingLogger : public logger::LoggerObject {
   };
   void LOGGER_CALL LogText(std::int32_t level, const char* text) override {
     calls.push_back(Call{level, text});
-    if (file != nullptr) {
-      std::fputs(text, file);
-      std::fflush(file);
-    }
+    // Through the component's own write, which is no cancellation point,
+    // as the stream's stdio calls may be.
+    if (file != nullptr) platform::WriteAndFlushHeldStream(file, text, std::strlen(text));
   }
   std::vector<Call> calls;
 };

@@ -1,0 +1,119 @@
+// A session path that reaches something other than a disk file: a named pipe
+// whose server never reads, or under Wine a FIFO of the host system. The
+// opening leaves it alone and the session has no stream, so no record ever
+// waits on a reader.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/session/session_fixture.h"
+
+namespace session_testing {
+namespace {
+
+TEST_F(SessionTest, ANamedPipeInPlaceOfTheSessionFileIsNotWritten) {
+  const std::string pipes = "\\\\.\\pipe\\logger-test-" + std::to_string(GetCurrentProcessId());
+  const std::string pipe = pipes + "\\Logger\\Net0.lgr";
+  SetCounter(kNetKey, 0);  // Wine reuses process ids, and with them scratch key names
+  const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                         4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+  ASSERT_TRUE(logger.OpenSession(pipes.c_str(), "Net", 1));
+  EXPECT_EQ(logger.file, nullptr);
+  DWORD waiting = 0;  // stays 0 too when no client ever connected
+  PeekNamedPipe(server, nullptr, 0, nullptr, &waiting, nullptr);
+  EXPECT_EQ(waiting, 0u);
+  EXPECT_EQ(Counter(kNetKey), 1);
+  CloseHandle(server);
+}
+
+bool IsListed(const std::string& windowsPath) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(windowsPath.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// The host system's path that Wine maps a Windows path to; empty when not
+// under Wine.
+std::string HostPath(const std::string& windowsPath) {
+  using UnixFileName = char*(CDECL*)(const WCHAR*);
+  const auto unixFileName = reinterpret_cast<UnixFileName>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  if (unixFileName == nullptr) return "";
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
+  char* unixPath = unixFileName(wide);
+  if (unixPath == nullptr) return "";
+  std::string hostPath = unixPath;
+  HeapFree(GetProcessHeap(), 0, unixPath);
+  return hostPath;
+}
+
+// Wine runs a host program given by its path: here one that makes or removes
+// something at windowsPath. Its end is not always seen through the process
+// handle, and Wine gives a FIFO no attributes, so the outcome is waited for
+// in the directory's listing.
+bool RunOnHostPath(const std::string& program, const std::string& windowsPath, bool listedAfter) {
+  const std::string hostPath = HostPath(windowsPath);
+  if (hostPath.empty()) return false;
+  std::string command = program + " " + hostPath;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int i = 0; i < 100; ++i) {
+    if (IsListed(windowsPath) == listedAfter) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(SessionTest, AFifoOfTheHostSystemIsNotWritten) {
+  std::filesystem::create_directories(LogDirectory());
+  const std::string fifo = SessionFile("Net0.lgr");
+  if (!RunOnHostPath("/usr/bin/mkfifo", fifo, true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run mkfifo";
+  }
+  SetCounter(kNetKey, 0);
+
+  EXPECT_TRUE(Open("Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(Counter(kNetKey), 1);
+  // Wine's own deletion of a FIFO does not end, so the scratch directory
+  // could not be removed with it in place.
+  EXPECT_TRUE(RunOnHostPath("/bin/rm -f", fifo, false));
+}
+
+// Wine shows a host system's link to a directory as a reparse point.
+TEST_F(SessionTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
+  testing_support::ScratchDirectory elsewhere;
+  const std::string target = HostPath(elsewhere.path());
+  if (target.empty() || !RunOnHostPath("/bin/ln -s " + target, LogDirectory(), true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
+  }
+  testing_support::WriteWholeFile(elsewhere.Join("Net1.lgr"), "kept");
+  SetCounter(kNetKey, 11);
+
+  EXPECT_TRUE(Open("Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(testing_support::FileNamesIn(elsewhere.path()), std::set<std::string>{"Net1.lgr"});
+  EXPECT_EQ(Counter(kNetKey), 12);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", LogDirectory(), false));
+}
+
+}  // namespace
+}  // namespace session_testing
