@@ -25,8 +25,12 @@ if(WIN32)
     # prefixes, each with its own relocatable CMake package and logger.pc:
     # Logger-1.0.0-win32-win64/win32/ and .../win64/.
     set(CPACK_INSTALL_CMAKE_PROJECTS
-      "${PROJECT_BINARY_DIR};Logger;ALL;/win32"
-      "${LOGGER_ZIP_WIN64_BUILD_DIR};Logger;ALL;/win64")
+      "${PROJECT_BINARY_DIR};Logger-win32;ALL;/win32"
+      "${LOGGER_ZIP_WIN64_BUILD_DIR};Logger-win64;ALL;/win64")
+    # CPack alone would only say that it failed.
+    configure_file(cmake/zip_needs_win64_build.cmake.in
+      ${PROJECT_BINARY_DIR}/zip_needs_win64_build.cmake @ONLY)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/zip_needs_win64_build.cmake)
     set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-win64)
   endif()
   include(CPack)
