@@ -1,5 +1,5 @@
 # `cpack` in a Linux build makes three Debian packages, in a Windows build
-# one zip of everything:
+# one zip of everything (of both widths, given the other build's directory):
 #   liblogger1       runtime      liblogger.so.1 (what hosts load)
 #   liblogger-dev    development  header, link name, CMake package, logger.pc
 #   logger-tools     tools        lgr and its manual page; it reads session
@@ -13,8 +13,26 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  # Logger-1.0.0-win32.zip, everything under one top folder of the same name.
+  # Everything under one top folder named as the zip is.
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(LOGGER_ZIP_WIN64_BUILD_DIR "" CACHE PATH
+    "A configured 64-bit Windows build whose install the zip holds in win64/ beside win32/")
+  if(LOGGER_ZIP_WIN64_BUILD_DIR)
+    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+      message(FATAL_ERROR "LOGGER_ZIP_WIN64_BUILD_DIR is for the 32-bit build")
+    endif()
+    # A 64-bit host cannot load the 32-bit DLL, so the zip holds two whole
+    # prefixes, each with its own relocatable CMake package and logger.pc:
+    # Logger-1.0.0-win32-win64/win32/ and .../win64/.
+    set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${PROJECT_BINARY_DIR};Logger-win32;ALL;/win32"
+      "${LOGGER_ZIP_WIN64_BUILD_DIR};Logger-win64;ALL;/win64")
+    # CPack alone would only say that it failed.
+    configure_file(cmake/zip_needs_win64_build.cmake.in
+      ${PROJECT_BINARY_DIR}/zip_needs_win64_build.cmake @ONLY)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/zip_needs_win64_build.cmake)
+    set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-win64)
+  endif()
   include(CPack)
   return()
 endif()
