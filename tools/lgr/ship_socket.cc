@@ -23,7 +23,7 @@ bool ShipSocket::FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string
   }
   const int received = ReceiveByte(error);
   if (received > 0) error = "the collector sent data";
-  return received == 0;
+  return received == 0 && ClosedInOrder(limit, error);
 }
 
 }  // namespace lgr

@@ -57,6 +57,9 @@ class PosixSocket final : public ShipSocket {
     return static_cast<int>(received);
   }
 
+  // A reset after the shutdown reaches recv as ECONNRESET here.
+  bool ClosedInOrder(std::chrono::milliseconds, std::string&) override { return true; }
+
  private:
   int descriptor_;
 };

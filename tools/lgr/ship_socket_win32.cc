@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/lgr/ship_socket.h"
+#include "tools/lgr/tcp_close_win32.h"
 
 namespace lgr {
 namespace {
@@ -35,7 +36,13 @@ bool StartWinsock(std::string& error) {
 
 class WinsockSocket final : public ShipSocket {
  public:
-  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {}
+  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {
+    // Taken now: once the connection is gone the socket no longer tells them.
+    int length = sizeof local_;
+    getsockname(handle_, reinterpret_cast<sockaddr*>(&local_), &length);
+    length = sizeof remote_;
+    getpeername(handle_, reinterpret_cast<sockaddr*>(&remote_), &length);
+  }
   ~WinsockSocket() override { closesocket(handle_); }
 
  protected:
@@ -76,8 +83,23 @@ class WinsockSocket final : public ShipSocket {
     return -1;
   }
 
+  bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    switch (HowTcpConnectionClosed(local_, remote_, limit, error)) {
+      case TcpClose::kInOrder:
+        return true;
+      case TcpClose::kNotInOrder:
+        error = "the collector closed the connection before it had read the whole batch";
+        return false;
+      case TcpClose::kUnknown:
+        return false;
+    }
+    return false;
+  }
+
  private:
   SOCKET handle_;
+  sockaddr_storage local_{};
+  sockaddr_storage remote_{};
 };
 
 SOCKET ConnectOne(const addrinfo& address, std::string& error) {
