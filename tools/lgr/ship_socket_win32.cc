@@ -24,6 +24,17 @@ std::string Reason(int error) {
   return reason.empty() ? "socket error " + std::to_string(error) : reason;
 }
 
+// Windows reports a reset through recv itself (WSAECONNRESET). Wine's sockets
+// let one that arrives after shutdown(SD_SEND) through as an orderly end, so
+// there, and only there, the connection table is asked how it ended.
+bool SocketsHideResets() {
+  static const bool wine = [] {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
 // Winsock is started once and left running until the process ends.
 bool StartWinsock(std::string& error) {
   static const int started = [] {
@@ -84,6 +95,7 @@ class WinsockSocket final : public ShipSocket {
   }
 
   bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    if (!SocketsHideResets()) return true;
     switch (HowTcpConnectionClosed(local_, remote_, limit, error)) {
       case TcpClose::kInOrder:
         return true;

@@ -12,25 +12,37 @@ namespace lgr {
 namespace {
 
 constexpr auto kLookInterval = std::chrono::milliseconds(10);
+// Room for a few thousand connections: reading the table costs tens of
+// milliseconds under Wine, so it is read in one call whenever it fits.
+constexpr std::size_t kFirstTableSize = 64 * 1024;
 // The table can grow between asking its size and reading it.
 constexpr int kReadAttempts = 4;
 
 // A state, or nothing when the connection has left the table.
 using StateLookup = std::optional<DWORD>;
 
-bool ReadTable(ULONG family, std::vector<char>& table, std::string& error) {
-  DWORD size = 0;
+// The pid-owner variants of the table cost ten times as much under Wine.
+ULONG ReadRows(bool ipv6, std::vector<char>& table, ULONG& size) {
+  if (ipv6) return GetTcp6Table(reinterpret_cast<MIB_TCP6TABLE*>(table.data()), &size, FALSE);
+  return GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(table.data()), &size, FALSE);
+}
+
+bool ReadTable(bool ipv6, std::vector<char>& table, std::string& error) {
+  ULONG size = kFirstTableSize;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    const DWORD result =
-        GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, family,
-                            TCP_TABLE_OWNER_PID_ALL, 0);
-    if (result == NO_ERROR && !table.empty()) return true;
-    if (result != NO_ERROR && result != ERROR_INSUFFICIENT_BUFFER) {
+    table.assign(size, '\0');
+    const ULONG result = ReadRows(ipv6, table, size);
+    if (result == NO_ERROR) return true;
+    // A table with no rows is ERROR_NO_DATA on some versions: no connection.
+    if (result == ERROR_NO_DATA) {
+      table.assign(sizeof(MIB_TCP6TABLE), '\0');
+      return true;
+    }
+    if (result != ERROR_INSUFFICIENT_BUFFER) {
       error = "cannot read the TCP connection table (error " + std::to_string(result) + ")";
       return false;
     }
-    table.assign(size + 16 * sizeof(MIB_TCP6ROW_OWNER_PID), '\0');
-    size = static_cast<DWORD>(table.size());
+    size += 16 * sizeof(MIB_TCP6ROW);
   }
   error = "the TCP connection table kept changing size";
   return false;
@@ -43,9 +55,9 @@ bool SamePort(DWORD tablePort, u_short socketPort) {
 
 StateLookup FindIpv4(const std::vector<char>& table, const sockaddr_in& local,
                      const sockaddr_in& remote) {
-  const auto& rows = *reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
+  const auto& rows = *reinterpret_cast<const MIB_TCPTABLE*>(table.data());
   for (DWORD i = 0; i < rows.dwNumEntries; ++i) {
-    const MIB_TCPROW_OWNER_PID& row = rows.table[i];
+    const MIB_TCPROW& row = rows.table[i];
     if (row.dwLocalAddr == local.sin_addr.s_addr && SamePort(row.dwLocalPort, local.sin_port) &&
         row.dwRemoteAddr == remote.sin_addr.s_addr && SamePort(row.dwRemotePort, remote.sin_port)) {
       return row.dwState;
@@ -56,14 +68,14 @@ StateLookup FindIpv4(const std::vector<char>& table, const sockaddr_in& local,
 
 StateLookup FindIpv6(const std::vector<char>& table, const sockaddr_in6& local,
                      const sockaddr_in6& remote) {
-  const auto& rows = *reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(table.data());
+  const auto& rows = *reinterpret_cast<const MIB_TCP6TABLE*>(table.data());
   for (DWORD i = 0; i < rows.dwNumEntries; ++i) {
-    const MIB_TCP6ROW_OWNER_PID& row = rows.table[i];
-    if (std::memcmp(row.ucLocalAddr, &local.sin6_addr, 16) == 0 &&
+    const MIB_TCP6ROW& row = rows.table[i];
+    if (std::memcmp(&row.LocalAddr, &local.sin6_addr, 16) == 0 &&
         SamePort(row.dwLocalPort, local.sin6_port) &&
-        std::memcmp(row.ucRemoteAddr, &remote.sin6_addr, 16) == 0 &&
+        std::memcmp(&row.RemoteAddr, &remote.sin6_addr, 16) == 0 &&
         SamePort(row.dwRemotePort, remote.sin6_port)) {
-      return row.dwState;
+      return static_cast<DWORD>(row.State);
     }
   }
   return std::nullopt;
@@ -71,13 +83,13 @@ StateLookup FindIpv6(const std::vector<char>& table, const sockaddr_in6& local,
 
 bool LookUp(const sockaddr_storage& local, const sockaddr_storage& remote, StateLookup& state,
             std::string& error) {
+  const bool ipv6 = local.ss_family == AF_INET6;
   std::vector<char> table;
-  if (!ReadTable(local.ss_family, table, error)) return false;
-  state = local.ss_family == AF_INET6
-              ? FindIpv6(table, reinterpret_cast<const sockaddr_in6&>(local),
-                         reinterpret_cast<const sockaddr_in6&>(remote))
-              : FindIpv4(table, reinterpret_cast<const sockaddr_in&>(local),
-                         reinterpret_cast<const sockaddr_in&>(remote));
+  if (!ReadTable(ipv6, table, error)) return false;
+  state = ipv6 ? FindIpv6(table, reinterpret_cast<const sockaddr_in6&>(local),
+                          reinterpret_cast<const sockaddr_in6&>(remote))
+               : FindIpv4(table, reinterpret_cast<const sockaddr_in&>(local),
+                          reinterpret_cast<const sockaddr_in&>(remote));
   return true;
 }
 

@@ -2,7 +2,9 @@
 // table tells it. Windows programs under Wine cannot learn it from the socket:
 // the server behind Wine's sockets takes the pending error when a reset
 // arrives after shutdown(SD_SEND), so recv, select, SO_ERROR and FD_CLOSE all
-// report the reset as an orderly end. The table does not lose it.
+// report the reset as an orderly end. The table does not lose it: the side
+// that sent the first FIN holds an orderly end in TIME_WAIT, while a reset
+// takes the connection out of the table at once.
 #ifndef LOGGER_TOOLS_LGR_TCP_CLOSE_WIN32_H_
 #define LOGGER_TOOLS_LGR_TCP_CLOSE_WIN32_H_
 

@@ -28,6 +28,14 @@ class SyslogCollector {
   // SIGTERM, then waits up to 20 s until rsyslogd has written what it
   // received and ended (SIGKILL after that).
   void Stop();
+  // SIGSTOP: rsyslogd reads nothing more, while the system still accepts
+  // connections for it and takes what senders write.
+  void Freeze();
+  // Waits up to 30 s until a sender has written to the collector and shut
+  // down its side, its bytes still unread.
+  bool WaitForUnreadBatch() const;
+  // SIGKILL: the collector dies with whatever it has not read.
+  void Kill();
 
   std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
   // One line per message: "PRI APP-NAME PROCID MSGID STRUCTURED-DATA MSG".
@@ -41,6 +49,11 @@ class SyslogCollector {
   std::string Unix(const std::string& name) const;
   void WriteConfiguration() const;
   bool Running() const;
+  std::string Pid() const;
+  // The state letter of /proc/PID/status ("T" stopped, "Z" dead); empty
+  // when there is no such process.
+  std::string ProcessState() const;
+  void Signal(const std::string& name) const;
 
   testing_support::ScratchDirectory directory_;
   int port_ = 0;
