@@ -49,14 +49,16 @@ class ShipSocket {
   // The count of bytes sent, at least 1.
   virtual long SendSome(std::string_view bytes, std::string& error) = 0;
   virtual bool ShutDownSending(std::string& error) = 0;
-  // 1 when a byte or the end can be read, 0 when the time ran out.
-  virtual int WaitReadable(std::chrono::milliseconds limit, std::string& error) = 0;
-  // 1 for a byte, 0 for the end of the stream.
-  virtual int ReceiveByte(std::string& error) = 0;
+  // Waits up to limit for one byte: 1 for a byte, 0 for the end of the
+  // stream; the time running out is a failure (kNotConfirmedInTime).
+  virtual int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) = 0;
   // After the end of the stream was read: whether the connection closed in
   // order, so that the end was not a reset that the system let through as
   // one. Waits at most limit for the closing handshake to finish.
   virtual bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) = 0;
+
+  static constexpr char kNotConfirmedInTime[] =
+      "the collector did not confirm the end of the batch in time";
 
  private:
   Transport transport_;

@@ -43,16 +43,15 @@ class PosixSocket final : public ShipSocket {
 
   // After a signal the whole limit starts again: a stop request is one or two
   // signals, so the wait stays bounded.
-  int WaitReadable(std::chrono::milliseconds limit, std::string& error) override {
+  int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) override {
     pollfd readable{descriptor_, POLLIN, 0};
     int ready;
     while ((ready = poll(&readable, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
     }
-    if (ready < 0) error = Reason(errno);
-    return ready;
-  }
-
-  int ReceiveByte(std::string& error) override {
+    if (ready <= 0) {
+      error = ready == 0 ? kNotConfirmedInTime : Reason(errno);
+      return -1;
+    }
     char byte;
     ssize_t received;
     while ((received = recv(descriptor_, &byte, 1, 0)) < 0 && errno == EINTR) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "tools/lgr/ship_socket.h"
-#include "tools/lgr/tcp_close_win32.h"
 
 namespace lgr {
 namespace {
@@ -24,17 +23,6 @@ std::string Reason(int error) {
   return reason.empty() ? "socket error " + std::to_string(error) : reason;
 }
 
-// Windows reports a reset through recv itself (WSAECONNRESET). Wine's sockets
-// let one that arrives after shutdown(SD_SEND) through as an orderly end, so
-// there, and only there, the connection table is asked how it ended.
-bool SocketsHideResets() {
-  static const bool wine = [] {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-  }();
-  return wine;
-}
-
 // Winsock is started once and left running until the process ends.
 bool StartWinsock(std::string& error) {
   static const int started = [] {
@@ -47,13 +35,7 @@ bool StartWinsock(std::string& error) {
 
 class WinsockSocket final : public ShipSocket {
  public:
-  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {
-    // Taken now: once the connection is gone the socket no longer tells them.
-    int length = sizeof local_;
-    getsockname(handle_, reinterpret_cast<sockaddr*>(&local_), &length);
-    length = sizeof remote_;
-    getpeername(handle_, reinterpret_cast<sockaddr*>(&remote_), &length);
-  }
+  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {}
   ~WinsockSocket() override { closesocket(handle_); }
 
  protected:
@@ -66,52 +48,58 @@ class WinsockSocket final : public ShipSocket {
     return -1;
   }
 
+  // A peer whose end is already here closed before it could see ours: the
+  // bytes that came after its close were reset, though a recv after its FIN
+  // answers 0 all the same.
   bool ShutDownSending(std::string& error) override {
+    if (PeerHasEnded(error)) return false;
     if (shutdown(handle_, SD_SEND) == 0) return true;
     error = Reason(WSAGetLastError());
     return false;
   }
 
-  int WaitReadable(std::chrono::milliseconds limit, std::string& error) override {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(handle_, &readable);
-    timeval timeout{static_cast<long>(limit.count() / 1000),
-                    static_cast<long>(limit.count() % 1000 * 1000)};
-    const int ready = select(0, &readable, nullptr, nullptr, &timeout);
-    if (ready == SOCKET_ERROR) {
+  // A blocking recv, not select and then recv: when a reset comes after
+  // shutdown(SD_SEND), Wine's select takes the pending error, and the recv
+  // after it answers 0 as for an orderly end; a recv already waiting gets
+  // WSAECONNRESET, as on Windows.
+  int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) override {
+    const DWORD timeout = static_cast<DWORD>(limit.count());
+    if (setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof timeout) != 0) {
       error = Reason(WSAGetLastError());
       return -1;
     }
-    return ready;
-  }
-
-  int ReceiveByte(std::string& error) override {
     char byte;
     const int received = recv(handle_, &byte, 1, 0);
     if (received != SOCKET_ERROR) return received;
-    error = Reason(WSAGetLastError());
+    const int code = WSAGetLastError();
+    error = code == WSAETIMEDOUT ? kNotConfirmedInTime : Reason(code);
     return -1;
   }
 
-  bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) override {
-    if (!SocketsHideResets()) return true;
-    switch (HowTcpConnectionClosed(local_, remote_, limit, error)) {
-      case TcpClose::kInOrder:
-        return true;
-      case TcpClose::kNotInOrder:
-        error = "the collector closed the connection before it had read the whole batch";
-        return false;
-      case TcpClose::kUnknown:
-        return false;
-    }
-    return false;
-  }
+  // Windows has no count of bytes the peer has not yet acknowledged that
+  // Wine provides; a reset reaches the recv above.
+  bool ClosedInOrder(std::chrono::milliseconds, std::string&) override { return true; }
 
  private:
+  bool PeerHasEnded(std::string& error) {
+    u_long nonBlocking = 1;
+    ioctlsocket(handle_, FIONBIO, &nonBlocking);
+    char byte;
+    const int peeked = recv(handle_, &byte, 1, MSG_PEEK);
+    const int code = peeked == SOCKET_ERROR ? WSAGetLastError() : 0;
+    nonBlocking = 0;
+    ioctlsocket(handle_, FIONBIO, &nonBlocking);
+    if (code == WSAEWOULDBLOCK) return false;
+    if (peeked == 0) {
+      error = "the collector closed the connection before the end of the batch";
+    } else {
+      error = peeked > 0 ? "the collector sent data" : Reason(code);
+    }
+    return true;
+  }
+
   SOCKET handle_;
-  sockaddr_storage local_{};
-  sockaddr_storage remote_{};
 };
 
 SOCKET ConnectOne(const addrinfo& address, std::string& error) {
