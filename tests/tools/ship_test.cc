@@ -189,6 +189,18 @@ TEST_F(ShipTest, ABatchTheCollectorDiedWithoutReadingIsSentAgain) {
   EXPECT_EQ(collector.Messages(), expected);
 }
 
+// Bytes that reach a collector after it has closed are reset, even though
+// its FIN came first and recv answers 0 for it.
+TEST_F(ShipTest, ACollectorThatClosesBeforeReadingAcknowledgesNothing) {
+  WriteSession("Refused", "never read\n");
+  SyslogCollector collector(SyslogCollector::RefusingEverySender{});
+  ASSERT_TRUE(collector.Start());
+  const ProcessResult ship = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+  EXPECT_EQ(ship.exitCode, 1) << ship.err;
+  const std::string state = testing_support::ReadWholeFile(statePath_).value_or("");
+  EXPECT_EQ(state.find("Refused0"), std::string::npos) << state;
+}
+
 TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
   WriteSession("Json", "first\n");
   const ProcessResult first = RunProcess(ShipCommand({"--json", "--once"}));

@@ -43,7 +43,9 @@ void SyslogCollector::WriteConfiguration() const {
   const std::string port = std::to_string(port_);
   WriteWholeFile(directory_.Join("rsyslog.conf"),
                  "global(workDirectory=\"" + UnixPathOf(directory_.path()) +
-                     "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n"
+                     "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n" +
+                     // Only a documentation address may send.
+                     (refusing_ ? "$AllowedSender TCP, 192.0.2.1\n" : "") +
                      "module(load=\"imtcp\")\n"
                      "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
                      port + "\" listenPortFileName=\"" + Unix("port") +

@@ -16,6 +16,10 @@ inline constexpr char kRsyslogd[] = "/usr/sbin/rsyslogd";
 class SyslogCollector {
  public:
   SyslogCollector() = default;
+  // A collector that takes connections from no sender on this machine: it
+  // accepts each one and closes it without reading.
+  struct RefusingEverySender {};
+  explicit SyslogCollector(RefusingEverySender) : refusing_(true) {}
   // Stops the collector if it still runs.
   ~SyslogCollector();
   SyslogCollector(const SyslogCollector&) = delete;
@@ -58,6 +62,7 @@ class SyslogCollector {
   testing_support::ScratchDirectory directory_;
   int port_ = 0;
   bool running_ = false;
+  bool refusing_ = false;
 };
 
 }  // namespace tools_test
