@@ -33,10 +33,26 @@ bool StartWinsock(std::string& error) {
   return started == 0;
 }
 
+// Over TCP a receive is posted as soon as the connection stands and stays
+// posted until the collector's end: under Wine a reset that arrives while no
+// receive waits is taken by the server behind the sockets, and the recv after
+// it answers 0 as for an orderly end. A receive that already waits gets
+// WSAECONNRESET, as on Windows, whenever the reset comes.
 class WinsockSocket final : public ShipSocket {
  public:
-  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {}
-  ~WinsockSocket() override { closesocket(handle_); }
+  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {
+    if (transport == Transport::kTcp) StartReceiving();
+  }
+  ~WinsockSocket() override {
+    if (receiving_ && !ReceiveEnded(0)) {
+      CancelIoEx(reinterpret_cast<HANDLE>(handle_), &receive_);
+      DWORD count = 0;
+      DWORD flags = 0;
+      WSAGetOverlappedResult(handle_, &receive_, &count, TRUE, &flags);
+    }
+    closesocket(handle_);
+    if (receive_.hEvent != WSA_INVALID_EVENT) WSACloseEvent(receive_.hEvent);
+  }
 
  protected:
   long SendSome(std::string_view bytes, std::string& error) override {
@@ -48,58 +64,75 @@ class WinsockSocket final : public ShipSocket {
     return -1;
   }
 
-  // A peer whose end is already here closed before it could see ours: the
-  // bytes that came after its close were reset, though a recv after its FIN
-  // answers 0 all the same.
+  // A collector whose end is already here closed before it could see ours:
+  // bytes that came after its close were reset, though its FIN came first.
   bool ShutDownSending(std::string& error) override {
-    if (PeerHasEnded(error)) return false;
+    if (ReceiveEnded(0)) {
+      const int received = ReceivedByte(error);
+      if (received >= 0) {
+        error = received == 0 ? "the collector closed the connection before the end of the batch"
+                              : "the collector sent data";
+      }
+      return false;
+    }
     if (shutdown(handle_, SD_SEND) == 0) return true;
     error = Reason(WSAGetLastError());
     return false;
   }
 
-  // A blocking recv, not select and then recv: when a reset comes after
-  // shutdown(SD_SEND), Wine's select takes the pending error, and the recv
-  // after it answers 0 as for an orderly end; a recv already waiting gets
-  // WSAECONNRESET, as on Windows.
   int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) override {
-    const DWORD timeout = static_cast<DWORD>(limit.count());
-    if (setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                   sizeof timeout) != 0) {
-      error = Reason(WSAGetLastError());
+    if (!ReceiveEnded(static_cast<DWORD>(limit.count()))) {
+      error = kNotConfirmedInTime;
       return -1;
     }
-    char byte;
-    const int received = recv(handle_, &byte, 1, 0);
-    if (received != SOCKET_ERROR) return received;
-    const int code = WSAGetLastError();
-    error = code == WSAETIMEDOUT ? kNotConfirmedInTime : Reason(code);
-    return -1;
+    return ReceivedByte(error);
   }
 
   // Windows has no count of bytes the peer has not yet acknowledged that
-  // Wine provides; a reset reaches the recv above.
+  // Wine provides; a reset reaches the posted receive.
   bool ClosedInOrder(std::chrono::milliseconds, std::string&) override { return true; }
 
  private:
-  bool PeerHasEnded(std::string& error) {
-    u_long nonBlocking = 1;
-    ioctlsocket(handle_, FIONBIO, &nonBlocking);
-    char byte;
-    const int peeked = recv(handle_, &byte, 1, MSG_PEEK);
-    const int code = peeked == SOCKET_ERROR ? WSAGetLastError() : 0;
-    nonBlocking = 0;
-    ioctlsocket(handle_, FIONBIO, &nonBlocking);
-    if (code == WSAEWOULDBLOCK) return false;
-    if (peeked == 0) {
-      error = "the collector closed the connection before the end of the batch";
-    } else {
-      error = peeked > 0 ? "the collector sent data" : Reason(code);
+  void StartReceiving() {
+    receive_.hEvent = WSACreateEvent();
+    if (receive_.hEvent == WSA_INVALID_EVENT) {
+      receiveError_ = WSAGetLastError();
+      return;
     }
-    return true;
+    WSABUF buffer{1, &byte_};
+    DWORD flags = 0;
+    const bool started = WSARecv(handle_, &buffer, 1, nullptr, &flags, &receive_, nullptr) == 0 ||
+                         WSAGetLastError() == WSA_IO_PENDING;
+    if (started) {
+      receiving_ = true;
+    } else {
+      receiveError_ = WSAGetLastError();
+    }
+  }
+
+  // Whether the posted receive has completed, waiting up to milliseconds.
+  bool ReceiveEnded(DWORD milliseconds) const {
+    if (!receiving_) return true;
+    return WSAWaitForMultipleEvents(1, &receive_.hEvent, FALSE, milliseconds, FALSE) ==
+           WSA_WAIT_EVENT_0;
+  }
+
+  // Once the receive has ended: 1 for a byte, 0 for the end of the stream.
+  int ReceivedByte(std::string& error) {
+    DWORD count = 0;
+    DWORD flags = 0;
+    if (receiving_ && WSAGetOverlappedResult(handle_, &receive_, &count, FALSE, &flags)) {
+      return static_cast<int>(count);
+    }
+    error = Reason(receiving_ ? WSAGetLastError() : receiveError_);
+    return -1;
   }
 
   SOCKET handle_;
+  WSAOVERLAPPED receive_{};
+  char byte_ = 0;
+  bool receiving_ = false;
+  int receiveError_ = 0;
 };
 
 SOCKET ConnectOne(const addrinfo& address, std::string& error) {
