@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "format/session_file.h"
 #include "tests/tools/support/syslog_collector.h"
@@ -63,6 +64,27 @@ class ShipTest : public testing::Test {
     return expected;
   }
 
+  // Whether the state file holds, for every session file, a cursor at its
+  // end: the shipper has nothing left in flight.
+  bool CursorsAtTheEnd() const {
+    const auto text = testing_support::ReadWholeFile(statePath_);
+    const nlohmann::json state = nlohmann::json::parse(text.value_or(""), nullptr, false);
+    if (!state.is_object() || !state.contains("files")) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox_.logDirectory())) {
+      const nlohmann::json& files = state["files"];
+      const std::string path = entry.path().string();
+      if (!files.contains(path) || files[path]["offset"] != entry.file_size()) return false;
+    }
+    return true;
+  }
+
+  bool WaitForCursorsAtTheEnd() const {
+    for (int step = 0; step < 1500 && !CursorsAtTheEnd(); ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return CursorsAtTheEnd();
+  }
+
   ToolSandbox sandbox_;
   std::string statePath_ = sandbox_.scratch().Join("ship-state.json");
 };
@@ -113,8 +135,15 @@ TEST_F(ShipTest, CollectorStoppedMidStreamAndShipperKilledLoseNothing) {
   WriteSession("Stream", "after the restart\n");
   const std::vector<std::string> expected = ExpectedMessages();
   ASSERT_TRUE(collector.WaitForMessage(expected.back()));
+  // Without Ctrl-C to send, Stop kills: no clean stop unless nothing is in
+  // flight, so it waits for the last cursor to be saved first.
+  if (!CanInterrupt()) {
+    ASSERT_TRUE(WaitForCursorsAtTheEnd());
+  }
   const ProcessResult stopped = shipper->Stop();
-  if (CanInterrupt()) EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  if (CanInterrupt()) {
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  }
   collector.Stop();
   const std::size_t stored = collector.Messages().size();
   // After a clean stop nothing is sent again.
@@ -136,6 +165,40 @@ TEST_F(ShipTest, CollectorStoppedMidStreamAndShipperKilledLoseNothing) {
   // shipper is killed.
   EXPECT_LE(repeated, 2 * kBatch);
   RecordProperty("repeated", repeated);
+}
+
+// A collector that dies with a batch unread resets the connection; that is no
+// acknowledgement, however the system reports the end to the shipper.
+TEST_F(ShipTest, ABatchTheCollectorDiedWithoutReadingIsSentAgain) {
+  WriteSession("Unread", "written while the collector hangs\n");
+  SyslogCollector collector;
+  ASSERT_TRUE(collector.Start());
+  collector.Freeze();
+  ChildProcess shipper(ShipCommand({"--to", collector.url(), "--once"}));
+  ASSERT_TRUE(collector.WaitForUnreadBatch());
+  collector.Kill();
+  const ProcessResult unacknowledged = shipper.Wait();
+  EXPECT_EQ(unacknowledged.exitCode, 1) << unacknowledged.err;
+
+  ASSERT_TRUE(collector.Start());
+  const ProcessResult again = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  const std::vector<std::string> expected = ExpectedMessages();
+  ASSERT_TRUE(collector.WaitForMessages(expected.size()));
+  collector.Stop();
+  EXPECT_EQ(collector.Messages(), expected);
+}
+
+// Bytes that reach a collector after it has closed are reset, even though
+// its FIN came first and recv answers 0 for it.
+TEST_F(ShipTest, ACollectorThatClosesBeforeReadingAcknowledgesNothing) {
+  WriteSession("Refused", "never read\n");
+  SyslogCollector collector(SyslogCollector::RefusingEverySender{});
+  ASSERT_TRUE(collector.Start());
+  const ProcessResult ship = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+  EXPECT_EQ(ship.exitCode, 1) << ship.err;
+  const std::string state = testing_support::ReadWholeFile(statePath_).value_or("");
+  EXPECT_EQ(state.find("Refused0"), std::string::npos) << state;
 }
 
 TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {

@@ -15,15 +15,9 @@ bool ShipSocket::Send(std::string_view bytes, std::string& error) {
 bool ShipSocket::FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error) {
   if (transport_ == Transport::kUdp) return true;
   if (!ShutDownSending(error)) return false;
-  const int ready = WaitReadable(limit, error);
-  if (ready < 0) return false;
-  if (ready == 0) {
-    error = "the collector did not confirm the end of the batch in time";
-    return false;
-  }
-  const int received = ReceiveByte(error);
+  const int received = ReceiveByteWithin(limit, error);
   if (received > 0) error = "the collector sent data";
-  return received == 0;
+  return received == 0 && ClosedInOrder(limit, error);
 }
 
 }  // namespace lgr

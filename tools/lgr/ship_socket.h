@@ -36,7 +36,9 @@ class ShipSocket {
   // TCP: shuts down sending, then waits up to limit for the peer to close its
   // side. The peer closes only after it has read every byte before the
   // shutdown, so true means the collector itself has taken them all; a reset,
-  // stray data or the time running out is false. UDP: true.
+  // stray data or the time running out is false. A peer that closes with
+  // bytes still unread resets the connection instead, so an end that turns
+  // out not to be orderly is false too. UDP: true.
   bool FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error);
 
  protected:
@@ -47,10 +49,16 @@ class ShipSocket {
   // The count of bytes sent, at least 1.
   virtual long SendSome(std::string_view bytes, std::string& error) = 0;
   virtual bool ShutDownSending(std::string& error) = 0;
-  // 1 when a byte or the end can be read, 0 when the time ran out.
-  virtual int WaitReadable(std::chrono::milliseconds limit, std::string& error) = 0;
-  // 1 for a byte, 0 for the end of the stream.
-  virtual int ReceiveByte(std::string& error) = 0;
+  // Waits up to limit for one byte: 1 for a byte, 0 for the end of the
+  // stream; the time running out is a failure (kNotConfirmedInTime).
+  virtual int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) = 0;
+  // After the end of the stream was read: whether the connection closed in
+  // order, so that the end was not a reset that the system let through as
+  // one. Waits at most limit for the closing handshake to finish.
+  virtual bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) = 0;
+
+  static constexpr char kNotConfirmedInTime[] =
+      "the collector did not confirm the end of the batch in time";
 
  private:
   Transport transport_;

@@ -1,10 +1,13 @@
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "tools/lgr/ship_socket.h"
 
@@ -12,6 +15,7 @@ namespace lgr {
 namespace {
 
 constexpr int kSendTimeoutSeconds = 30;
+constexpr auto kAcknowledgementCheck = std::chrono::milliseconds(1);
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -39,22 +43,46 @@ class PosixSocket final : public ShipSocket {
 
   // After a signal the whole limit starts again: a stop request is one or two
   // signals, so the wait stays bounded.
-  int WaitReadable(std::chrono::milliseconds limit, std::string& error) override {
+  int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) override {
     pollfd readable{descriptor_, POLLIN, 0};
     int ready;
     while ((ready = poll(&readable, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
     }
-    if (ready < 0) error = Reason(errno);
-    return ready;
-  }
-
-  int ReceiveByte(std::string& error) override {
+    if (ready <= 0) {
+      error = ready == 0 ? kNotConfirmedInTime : Reason(errno);
+      return -1;
+    }
     char byte;
     ssize_t received;
     while ((received = recv(descriptor_, &byte, 1, 0)) < 0 && errno == EINTR) {
     }
     if (received < 0) error = Reason(errno);
     return static_cast<int>(received);
+  }
+
+  // Once the peer's FIN is in, recv answers 0 even when a reset follows: a
+  // collector that closed before the last bytes came answers them with a
+  // reset, one round trip later. Until the peer has acknowledged every byte
+  // and our FIN, the end is not proven; a reset shows as SO_ERROR.
+  bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int pending = 0;
+      int failure = 0;
+      socklen_t length = sizeof failure;
+      if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+      if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
+      if (failure != 0) {
+        error = Reason(failure);
+        return false;
+      }
+      if (pending == 0) return true;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "the collector did not acknowledge the end of the batch in time";
+        return false;
+      }
+      std::this_thread::sleep_for(kAcknowledgementCheck);
+    }
   }
 
  private:

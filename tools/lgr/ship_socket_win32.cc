@@ -33,10 +33,26 @@ bool StartWinsock(std::string& error) {
   return started == 0;
 }
 
+// Over TCP a receive is posted as soon as the connection stands and stays
+// posted until the collector's end: under Wine a reset that arrives while no
+// receive waits is taken by the server behind the sockets, and the recv after
+// it answers 0 as for an orderly end. A receive that already waits gets
+// WSAECONNRESET, as on Windows, whenever the reset comes.
 class WinsockSocket final : public ShipSocket {
  public:
-  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {}
-  ~WinsockSocket() override { closesocket(handle_); }
+  WinsockSocket(SOCKET handle, Transport transport) : ShipSocket(transport), handle_(handle) {
+    if (transport == Transport::kTcp) StartReceiving();
+  }
+  ~WinsockSocket() override {
+    if (receiving_ && !ReceiveEnded(0)) {
+      CancelIoEx(reinterpret_cast<HANDLE>(handle_), &receive_);
+      DWORD count = 0;
+      DWORD flags = 0;
+      WSAGetOverlappedResult(handle_, &receive_, &count, TRUE, &flags);
+    }
+    closesocket(handle_);
+    if (receive_.hEvent != WSA_INVALID_EVENT) WSACloseEvent(receive_.hEvent);
+  }
 
  protected:
   long SendSome(std::string_view bytes, std::string& error) override {
@@ -48,36 +64,75 @@ class WinsockSocket final : public ShipSocket {
     return -1;
   }
 
+  // A collector whose end is already here closed before it could see ours:
+  // bytes that came after its close were reset, though its FIN came first.
   bool ShutDownSending(std::string& error) override {
+    if (ReceiveEnded(0)) {
+      const int received = ReceivedByte(error);
+      if (received >= 0) {
+        error = received == 0 ? "the collector closed the connection before the end of the batch"
+                              : "the collector sent data";
+      }
+      return false;
+    }
     if (shutdown(handle_, SD_SEND) == 0) return true;
     error = Reason(WSAGetLastError());
     return false;
   }
 
-  int WaitReadable(std::chrono::milliseconds limit, std::string& error) override {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(handle_, &readable);
-    timeval timeout{static_cast<long>(limit.count() / 1000),
-                    static_cast<long>(limit.count() % 1000 * 1000)};
-    const int ready = select(0, &readable, nullptr, nullptr, &timeout);
-    if (ready == SOCKET_ERROR) {
-      error = Reason(WSAGetLastError());
+  int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) override {
+    if (!ReceiveEnded(static_cast<DWORD>(limit.count()))) {
+      error = kNotConfirmedInTime;
       return -1;
     }
-    return ready;
+    return ReceivedByte(error);
   }
 
-  int ReceiveByte(std::string& error) override {
-    char byte;
-    const int received = recv(handle_, &byte, 1, 0);
-    if (received != SOCKET_ERROR) return received;
-    error = Reason(WSAGetLastError());
+  // Windows has no count of bytes the peer has not yet acknowledged that
+  // Wine provides; a reset reaches the posted receive.
+  bool ClosedInOrder(std::chrono::milliseconds, std::string&) override { return true; }
+
+ private:
+  void StartReceiving() {
+    receive_.hEvent = WSACreateEvent();
+    if (receive_.hEvent == WSA_INVALID_EVENT) {
+      receiveError_ = WSAGetLastError();
+      return;
+    }
+    WSABUF buffer{1, &byte_};
+    DWORD flags = 0;
+    const bool started = WSARecv(handle_, &buffer, 1, nullptr, &flags, &receive_, nullptr) == 0 ||
+                         WSAGetLastError() == WSA_IO_PENDING;
+    if (started) {
+      receiving_ = true;
+    } else {
+      receiveError_ = WSAGetLastError();
+    }
+  }
+
+  // Whether the posted receive has completed, waiting up to milliseconds.
+  bool ReceiveEnded(DWORD milliseconds) const {
+    if (!receiving_) return true;
+    return WSAWaitForMultipleEvents(1, &receive_.hEvent, FALSE, milliseconds, FALSE) ==
+           WSA_WAIT_EVENT_0;
+  }
+
+  // Once the receive has ended: 1 for a byte, 0 for the end of the stream.
+  int ReceivedByte(std::string& error) {
+    DWORD count = 0;
+    DWORD flags = 0;
+    if (receiving_ && WSAGetOverlappedResult(handle_, &receive_, &count, FALSE, &flags)) {
+      return static_cast<int>(count);
+    }
+    error = Reason(receiving_ ? WSAGetLastError() : receiveError_);
     return -1;
   }
 
- private:
   SOCKET handle_;
+  WSAOVERLAPPED receive_{};
+  char byte_ = 0;
+  bool receiving_ = false;
+  int receiveError_ = 0;
 };
 
 SOCKET ConnectOne(const addrinfo& address, std::string& error) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "tests/tools/support/tool_runner.h"
@@ -41,7 +43,9 @@ void SyslogCollector::WriteConfiguration() const {
   const std::string port = std::to_string(port_);
   WriteWholeFile(directory_.Join("rsyslog.conf"),
                  "global(workDirectory=\"" + UnixPathOf(directory_.path()) +
-                     "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n"
+                     "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n" +
+                     // Only a documentation address may send.
+                     (refusing_ ? "$AllowedSender TCP, 192.0.2.1\n" : "") +
                      "module(load=\"imtcp\")\n"
                      "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
                      port + "\" listenPortFileName=\"" + Unix("port") +
@@ -73,14 +77,66 @@ bool SyslogCollector::Start() {
   return listening;
 }
 
+std::string SyslogCollector::Pid() const {
+  const auto pid = ReadWholeFile(directory_.Join("rsyslogd.pid"));
+  return pid && !pid->empty() ? std::to_string(std::stoi(*pid)) : "";
+}
+
+void SyslogCollector::Signal(const std::string& name) const {
+  const std::string pid = Pid();
+  if (!pid.empty()) StartUnixProgram({"/bin/kill", "-" + name, pid});
+}
+
 void SyslogCollector::Stop() {
   running_ = false;
-  const auto pid = ReadWholeFile(directory_.Join("rsyslogd.pid"));
-  if (!pid || pid->empty()) return;
-  const std::string number = std::to_string(std::stoi(*pid));
-  StartUnixProgram({"/bin/kill", "-TERM", number});
+  Signal("TERM");
   if (WaitUntil([this] { return !Running(); }, std::chrono::seconds(20))) return;
-  StartUnixProgram({"/bin/kill", "-KILL", number});
+  Kill();
+}
+
+std::string SyslogCollector::ProcessState() const {
+  const std::string status = ReadUnixFile("/proc/" + Pid() + "/status").value_or("");
+  const std::size_t state = status.find("State:\t");
+  return state == std::string::npos ? "" : status.substr(state + 7, 1);
+}
+
+void SyslogCollector::Freeze() {
+  Signal("STOP");
+  WaitUntil([this] { return ProcessState() == "T"; }, std::chrono::seconds(20));
+}
+
+// /proc/net/tcp: "sl local rem st tx_queue:rx_queue ...", addresses and
+// numbers in hexadecimal; CLOSE_WAIT (08) is a connection whose peer has
+// shut down its side.
+bool SyslogCollector::WaitForUnreadBatch() const {
+  char localEnd[16];
+  std::snprintf(localEnd, sizeof localEnd, "0100007F:%04X", port_);
+  const auto unreadAfterEnd = [&] {
+    std::istringstream table(ReadUnixFile("/proc/net/tcp").value_or(""));
+    std::string slot, local, remote, state, queues, line;
+    while (table >> slot >> local >> remote >> state >> queues) {
+      std::getline(table, line);
+      const std::size_t colon = queues.find(':');
+      if (local == localEnd && state == "08" && colon != std::string::npos &&
+          std::stoul(queues.substr(colon + 1), nullptr, 16) > 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return WaitUntil(unreadAfterEnd, std::chrono::seconds(30));
+}
+
+void SyslogCollector::Kill() {
+  running_ = false;
+  Signal("KILL");
+  // kill runs on its own; the next start needs the port free. A dead process
+  // that nobody has reaped yet holds no socket.
+  const auto gone = [this] {
+    const std::string state = ProcessState();
+    return state.empty() || state == "Z";
+  };
+  WaitUntil(gone, std::chrono::seconds(20));
   std::error_code ignored;
   std::filesystem::remove(directory_.Join("rsyslogd.pid"), ignored);
 }

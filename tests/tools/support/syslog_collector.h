@@ -16,6 +16,10 @@ inline constexpr char kRsyslogd[] = "/usr/sbin/rsyslogd";
 class SyslogCollector {
  public:
   SyslogCollector() = default;
+  // A collector that takes connections from no sender on this machine: it
+  // accepts each one and closes it without reading.
+  struct RefusingEverySender {};
+  explicit SyslogCollector(RefusingEverySender) : refusing_(true) {}
   // Stops the collector if it still runs.
   ~SyslogCollector();
   SyslogCollector(const SyslogCollector&) = delete;
@@ -28,6 +32,14 @@ class SyslogCollector {
   // SIGTERM, then waits up to 20 s until rsyslogd has written what it
   // received and ended (SIGKILL after that).
   void Stop();
+  // SIGSTOP: rsyslogd reads nothing more, while the system still accepts
+  // connections for it and takes what senders write.
+  void Freeze();
+  // Waits up to 30 s until a sender has written to the collector and shut
+  // down its side, its bytes still unread.
+  bool WaitForUnreadBatch() const;
+  // SIGKILL: the collector dies with whatever it has not read.
+  void Kill();
 
   std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
   // One line per message: "PRI APP-NAME PROCID MSGID STRUCTURED-DATA MSG".
@@ -41,10 +53,16 @@ class SyslogCollector {
   std::string Unix(const std::string& name) const;
   void WriteConfiguration() const;
   bool Running() const;
+  std::string Pid() const;
+  // The state letter of /proc/PID/status ("T" stopped, "Z" dead); empty
+  // when there is no such process.
+  std::string ProcessState() const;
+  void Signal(const std::string& name) const;
 
   testing_support::ScratchDirectory directory_;
   int port_ = 0;
   bool running_ = false;
+  bool refusing_ = false;
 };
 
 }  // namespace tools_test

@@ -5,6 +5,7 @@
 #ifndef LOGGER_TESTS_TOOLS_SUPPORT_UNIX_PROGRAM_H_
 #define LOGGER_TESTS_TOOLS_SUPPORT_UNIX_PROGRAM_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ void StartUnixProgram(const std::vector<std::string>& command);
 
 // Whether a Linux file exists, by its Linux path.
 bool UnixFileExists(const std::string& unixPath);
+
+// The content of a Linux file, by its Linux path; nothing when unreadable.
+std::optional<std::string> ReadUnixFile(const std::string& unixPath);
 
 // The Linux path of a path of this platform.
 std::string UnixPathOf(const std::string& path);

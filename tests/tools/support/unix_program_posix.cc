@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/support/scratch_directory.h"
 #include "tests/tools/support/unix_program.h"
 
 namespace tools_test {
@@ -35,6 +36,10 @@ void StartUnixProgram(const std::vector<std::string>& command) {
 }
 
 bool UnixFileExists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
+
+std::optional<std::string> ReadUnixFile(const std::string& unixPath) {
+  return testing_support::ReadWholeFile(unixPath);
+}
 
 std::string UnixPathOf(const std::string& path) { return path; }
 

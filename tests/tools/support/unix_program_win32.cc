@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "tests/support/scratch_directory.h"
 #include "tests/tools/support/unix_program.h"
 
 namespace tools_test {
@@ -15,6 +16,13 @@ UnixFileName WineUnixFileName() {
   return kernel ? reinterpret_cast<UnixFileName>(
                       reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")))
                 : nullptr;
+}
+
+// Wine maps the whole Linux tree to the drive Z: unless told otherwise.
+std::string WindowsPathOfUnix(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
 }
 
 }  // namespace
@@ -37,11 +45,12 @@ void StartUnixProgram(const std::vector<std::string>& command) {
   CloseHandle(process.hProcess);
 }
 
-// Wine maps the whole Linux tree to the drive Z: unless told otherwise.
 bool UnixFileExists(const std::string& unixPath) {
-  std::string path = "Z:" + unixPath;
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesA(WindowsPathOfUnix(unixPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> ReadUnixFile(const std::string& unixPath) {
+  return testing_support::ReadWholeFile(WindowsPathOfUnix(unixPath));
 }
 
 std::string UnixPathOf(const std::string& path) {
