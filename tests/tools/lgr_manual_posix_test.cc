@@ -72,6 +72,9 @@ class LgrManualTest : public testing::Test {
   std::vector<std::string> OptionsOf(const std::string& command) {
     return EntriesOfHelpSection(sandbox_.Lgr({command, "--help"}).out, "Options:");
   }
+  std::vector<std::string> OptionsBeforeACommand() {
+    return EntriesOfHelpSection(sandbox_.Lgr({"--help"}).out, "Options:");
+  }
 
   ToolSandbox sandbox_;
 };
@@ -81,6 +84,9 @@ TEST_F(LgrManualTest, TheManPageDescribesEveryCommandAndOptionThatHelpLists) {
   ASSERT_NE(manual.find(".TH LGR 1"), std::string::npos);
   EXPECT_NE(manual.find("-h, --help"), std::string::npos);
   ASSERT_GE(Commands().size(), 5u);
+  for (const std::string& option : OptionsBeforeACommand()) {
+    EXPECT_TRUE(NamesOption(manual, option)) << option;
+  }
   for (const std::string& command : Commands()) {
     const std::string section = ManSectionOf(manual, command);
     EXPECT_NE(section, "") << "no section for " << command;
@@ -108,6 +114,10 @@ std::set<std::string> Completions(const std::vector<std::string>& words) {
 TEST_F(LgrManualTest, BashCompletesCommandsAndEveryOptionThatHelpLists) {
   EXPECT_EQ(Completions({"lgr", "c"}), (std::set<std::string>{"cat", "counter"}));
   EXPECT_EQ(Completions({"lgr", "cat", "--j"}), std::set<std::string>{"--json"});
+  const std::set<std::string> first = Completions({"lgr", "-"});
+  for (const std::string& option : OptionsBeforeACommand()) {
+    EXPECT_EQ(first.count(option), 1u) << option;
+  }
   for (const std::string& command : Commands()) {
     const std::set<std::string> offered = Completions({"lgr", command, "-"});
     for (const std::string& option : OptionsOf(command)) {
