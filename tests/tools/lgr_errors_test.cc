@@ -34,6 +34,7 @@ class LgrErrorsTest : public testing::Test {
 TEST_F(LgrErrorsTest, EachFailureHasItsMessageAndStatus) {
   const std::string missing = sandbox_.scratch().Join("missing.lgr");
   const std::string host = sandbox_.hostDirectory();
+  const std::string state = sandbox_.scratch().Join("ship-state.json");
   const struct {
     std::vector<std::string> arguments;
     int exitCode;
@@ -52,6 +53,9 @@ TEST_F(LgrErrorsTest, EachFailureHasItsMessageAndStatus) {
       {{"cat", host, "Other"}, kNotFound, "no session 'Other'"},
       {{"cat", "--session", "5", host, "Net"}, kNotFound, "no session 'Net' with number 5"},
       {{"cat", "--session", "-1", host, "Net"}, kNotFound, "only 1 sessions of 'Net'"},
+      {{"ship", "--json", "--once", "--state", state, host, "Other"},
+       kNotFound,
+       "no session 'Other'"},
       {{"cat", "--session", "0", session_}, kUsage, "--session needs a log directory"},
       {{"cat", "--bogus", session_}, kUsage, "--bogus"},
       {{"ls", "--session", "1", host}, kUsage, "--session"},
@@ -92,7 +96,7 @@ TEST_F(LgrErrorsTest, AClosedOutputEndsLgrQuietlyWithTheStatusOfSigpipe) {
 }
 
 TEST_F(LgrErrorsTest, EveryCommandHasHelp) {
-  for (const std::string command : {"cat", "follow", "ls", "level", "counter"}) {
+  for (const std::string command : {"cat", "follow", "ls", "level", "counter", "ship"}) {
     const ProcessResult result = sandbox_.Lgr({command, "--help"});
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_NE(result.out.find("Usage: lgr " + command), std::string::npos) << result.out;
@@ -103,7 +107,8 @@ TEST_F(LgrErrorsTest, EveryCommandHasHelp) {
       << follow.out;
   const ProcessResult overview = sandbox_.Lgr({"--help"});
   EXPECT_EQ(overview.exitCode, 0);
-  for (const char* command : {"cat", "follow", "ls", "level", "counter", "Exit status"}) {
+  for (const char* command :
+       {"cat", "follow", "ls", "level", "counter", "ship", "Exit status"}) {
     EXPECT_NE(overview.out.find(command), std::string::npos) << overview.out;
   }
 }

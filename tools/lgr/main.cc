@@ -15,11 +15,7 @@ namespace {
 
 using lgr::ExitCode;
 
-constexpr char kExitStatusFooter[] =
-    "Exit status: 0 success, 1 other failure, 2 usage error, 3 no such file, directory or\n"
-    "session, 4 a directory where a file was expected, 5 permission denied, 6 a file where a\n"
-    "directory was expected. A closed standard output (lgr ... | head) ends lgr quietly with\n"
-    "141, as SIGPIPE ends other programs.";
+using lgr::kExitStatusFooter;
 
 struct Commands {
   lgr::ReadOptions read;
@@ -111,7 +107,8 @@ void AddCommands(CLI::App& app, Commands& commands) {
   commands.followNameOption =
       commands.follow->add_option("NAME", commands.followName, "a session name in DIR");
   AddReadOptions(*commands.follow, commands, commands.followSessionOption,
-                 commands.followLastLinesOption, std::string(kFollowFile) + "\n" + kFollowForms);
+                 commands.followLastLinesOption,
+                 std::string(kFollowFile) + "\n" + kFollowForms + "\n");
 
   commands.ls = app.add_subcommand(
       "ls", "list the sessions in a log directory: size, time of last write, header");

@@ -13,7 +13,8 @@ constexpr char kShipFooter[] =
     "name, PROCID its number, structured data [lgr@32473 session number file], MSG the line\n"
     "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP a batch counts as sent once\n"
     "the collector has closed the connection after reading it to the end; the state file keeps\n"
-    "the acknowledged offset of every session file, so a restart resends at most one batch.";
+    "the acknowledged offset of every session file, so a restart resends at most one batch.\n"
+    "With --once, a NAME that has no session is status 3; without, lgr waits for it.";
 
 // One state file per directory, destination and names, so that two ship
 // commands never share a cursor by accident.
@@ -60,7 +61,7 @@ std::unique_ptr<ShipCommand> AddShipCommand(CLI::App& app) {
                    "records per acknowledged batch, at most what a restart resends")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
-  command->footer(kShipFooter);
+  command->footer(std::string(kShipFooter) + "\n\n" + kExitStatusFooter);
   ship->command_ = command;
   return ship;
 }

@@ -54,6 +54,7 @@ class Shipper {
         state_(LoadShipState(statePath_)) {}
 
   ExitCode Run() {
+    if (options_.once) RequireEveryNamedSession();
     for (;;) {
       Batch batch = Collect();
       if (!batch.records.empty() && !DeliverUntilAcknowledged(batch)) return Stopped();
@@ -73,6 +74,17 @@ class Shipper {
       return ExitCode::kFailure;
     }
     return ExitCode::kSuccess;
+  }
+
+  // Without --once a name with no session yet is one to wait for; with it, a
+  // misspelt name would ship nothing and still report success.
+  void RequireEveryNamedSession() const {
+    for (const std::string& name : options_.names) {
+      if (ListSessions(logDirectory_, name).empty()) {
+        throw ToolError(ExitCode::kNotFound,
+                        AboutPath(options_.directory) + "no session '" + name + "'");
+      }
+    }
   }
 
   std::vector<SessionEntry> Sessions() const {

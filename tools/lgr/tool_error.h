@@ -18,6 +18,13 @@ enum class ExitCode : int {
   kNotDirectory = 6,  // a file where a directory was expected
 };
 
+// The codes above as every command's --help states them.
+inline constexpr char kExitStatusFooter[] =
+    "Exit status: 0 success, 1 other failure, 2 usage error, 3 no such file, directory or\n"
+    "session, 4 a directory where a file was expected, 5 permission denied, 6 a file where a\n"
+    "directory was expected. A closed standard output (lgr ... | head) ends lgr quietly with\n"
+    "141, as SIGPIPE ends other programs.";
+
 class ToolError : public std::runtime_error {
  public:
   ToolError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
