@@ -68,7 +68,7 @@ constexpr char kTerminalForms[] =
     "or into a file the bytes pass unchanged.";
 
 void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& sessionOption,
-                    CLI::Option*& lastLinesOption, const std::string& filesText) {
+                    CLI::Option*& lastLinesOption, const std::string& forms) {
   sessionOption = command.add_option(
       "--session", commands.session,
       "with DIR NAME: session number N (0 or more), or -N for N sessions before the newest");
@@ -84,8 +84,7 @@ void AddReadOptions(CLI::App& command, Commands& commands, CLI::Option*& session
   lastLinesOption = command.add_option(
       "-n,--lines", commands.lastLines,
       "follow, cat -f: start with the last N lines of the session (0: only what comes next)");
-  command.footer(filesText + "\n" + kReadForms + "\n\n" + kTerminalForms + "\n\n" +
-                 kExitStatusFooter);
+  command.footer(forms + "\n\n" + kTerminalForms + "\n\n" + kExitStatusFooter);
 }
 
 void AddCommands(CLI::App& app, Commands& commands) {
@@ -94,7 +93,7 @@ void AddCommands(CLI::App& app, Commands& commands) {
       "cat", "print the decoded records of session files or of a session of NAME in DIR");
   commands.cat->add_option("FILE", commands.read.inputs, "session files, or DIR NAME")->required();
   AddReadOptions(*commands.cat, commands, commands.sessionOption, commands.lastLinesOption,
-                 kCatFiles);
+                 std::string(kCatFiles) + "\n" + kReadForms);
   commands.cat->add_flag("-f,--follow", commands.followFlag, "keep reading, as follow does");
 
   commands.follow = app.add_subcommand(
@@ -108,7 +107,7 @@ void AddCommands(CLI::App& app, Commands& commands) {
       commands.follow->add_option("NAME", commands.followName, "a session name in DIR");
   AddReadOptions(*commands.follow, commands, commands.followSessionOption,
                  commands.followLastLinesOption,
-                 std::string(kFollowFile) + "\n" + kFollowForms + "\n");
+                 std::string(kFollowFile) + "\n" + kReadForms + "\n\n" + kFollowForms);
 
   commands.ls = app.add_subcommand(
       "ls", "list the sessions in a log directory: size, time of last write, header");
