@@ -2,7 +2,7 @@
 # one zip of everything (of both widths, given the other build's directory):
 #   liblogger1       runtime      liblogger.so.1 (what hosts load)
 #   liblogger-dev    development  header, link name, CMake package, logger.pc
-#   logger-tools     tools        lgr and its manual page; it reads session
+#   logger-tools     tools        lgr, its manual page and bash completion; it reads session
 #                                 files itself, so it needs no liblogger1
 set(CPACK_PACKAGE_NAME Logger)
 set(CPACK_PACKAGE_VENDOR "the Logger developers")
