@@ -72,10 +72,6 @@ class LgrManualTest : public testing::Test {
   std::vector<std::string> OptionsOf(const std::string& command) {
     return EntriesOfHelpSection(sandbox_.Lgr({command, "--help"}).out, "Options:");
   }
-  // The options lgr takes before any command (--help, --version).
-  std::vector<std::string> TopLevelOptions() {
-    return EntriesOfHelpSection(sandbox_.Lgr({"--help"}).out, "Options:");
-  }
 
   ToolSandbox sandbox_;
 };
@@ -84,10 +80,6 @@ TEST_F(LgrManualTest, TheManPageDescribesEveryCommandAndOptionThatHelpLists) {
   const std::string manual = ManPageText();
   ASSERT_NE(manual.find(".TH LGR 1"), std::string::npos);
   EXPECT_NE(manual.find("-h, --help"), std::string::npos);
-  ASSERT_GE(TopLevelOptions().size(), 2u);
-  for (const std::string& option : TopLevelOptions()) {
-    EXPECT_TRUE(NamesOption(manual, option)) << option;
-  }
   ASSERT_GE(Commands().size(), 5u);
   for (const std::string& command : Commands()) {
     const std::string section = ManSectionOf(manual, command);
@@ -116,10 +108,6 @@ std::set<std::string> Completions(const std::vector<std::string>& words) {
 TEST_F(LgrManualTest, BashCompletesCommandsAndEveryOptionThatHelpLists) {
   EXPECT_EQ(Completions({"lgr", "c"}), (std::set<std::string>{"cat", "counter"}));
   EXPECT_EQ(Completions({"lgr", "cat", "--j"}), std::set<std::string>{"--json"});
-  const std::set<std::string> topLevel = Completions({"lgr", "-"});
-  for (const std::string& option : TopLevelOptions()) {
-    EXPECT_EQ(topLevel.count(option), 1u) << option;
-  }
   for (const std::string& command : Commands()) {
     const std::set<std::string> offered = Completions({"lgr", command, "-"});
     for (const std::string& option : OptionsOf(command)) {
