@@ -2,7 +2,7 @@
 #   runtime      liblogger.so.1* or Logger.dll: what a host ships beside itself
 #   development  the headers, the link-time library files, the CMake package,
 #                logger.pc (and on Windows Logger.def and both import libraries)
-#   tools        lgr and its manual page
+#   tools        lgr, its manual page and its bash completion
 include(CMakePackageConfigHelpers)
 if(NOT WIN32)
   include(${PROJECT_SOURCE_DIR}/cmake/compressed_file.cmake)

@@ -2,7 +2,7 @@
 # one zip of everything (of both widths, given the other build's directory):
 #   liblogger1       runtime      liblogger.so.1 (what hosts load)
 #   liblogger-dev    development  header, link name, CMake package, logger.pc
-#   logger-tools     tools        lgr and its manual page; it reads session
+#   logger-tools     tools        lgr, its manual page and bash completion; it reads session
 #                                 files itself, so it needs no liblogger1
 set(CPACK_PACKAGE_NAME Logger)
 set(CPACK_PACKAGE_VENDOR "the Logger developers")
@@ -60,8 +60,11 @@ through three C exports and work with each Logger through a table of ten
 operations.")
 # Other packages' dpkg-shlibdeps learn from symbols and shlibs which package
 # and version liblogger.so.1 and each of its exports come from; the trigger
-# has ldconfig update its cache once per dpkg run, as Debian's libraries do
-# (CPack's own shlibs would call ldconfig from maintainer scripts instead).
+# has ldconfig update its cache once per dpkg run, as Debian's libraries do.
+# CPack still adds a postinst and a postrm that call ldconfig to any package
+# with a library under /usr/lib (lintian warns of them); they only repeat the
+# trigger's work, and scripts of our own in their place would be empty ones,
+# which lintian warns of too.
 foreach(control symbols shlibs triggers)
   configure_file(cmake/debian/${control}.in ${PROJECT_BINARY_DIR}/debian/${control} @ONLY)
   list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/${control})
