@@ -51,7 +51,11 @@ install(FILES ${PROJECT_BINARY_DIR}/LoggerConfig.cmake
   DESTINATION ${LOGGER_CMAKE_PACKAGE_DIR} COMPONENT development)
 
 # logger.pc finds its prefix from its own place, so an installed tree can be
-# moved (a staging directory, a package unpacked elsewhere) and still work.
+# moved (a staging directory, the zip unpacked anywhere) and still work. A
+# system package names its prefix instead, as Debian's .pc files do: pkg-config
+# then knows /usr/include and the multiarch library directory as the system's
+# own and leaves them out of the flags, so they never reorder a host's -L.
+option(LOGGER_PC_RELOCATABLE "logger.pc finds its prefix from its own place" ON)
 function(logger_pkg_config_path variable directory)
   if(IS_ABSOLUTE ${directory})
     set(${variable} ${directory} PARENT_SCOPE)
@@ -59,7 +63,7 @@ function(logger_pkg_config_path variable directory)
     set(${variable} "\${prefix}/${directory}" PARENT_SCOPE)
   endif()
 endfunction()
-if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR} OR NOT LOGGER_PC_RELOCATABLE)
   set(LOGGER_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
 else()
   file(RELATIVE_PATH LOGGER_PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
