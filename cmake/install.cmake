@@ -87,7 +87,9 @@ if(TARGET lgr)
   # compressed, and Windows has no use for one.
   set(LOGGER_LGR_MANUAL ${PROJECT_SOURCE_DIR}/tools/lgr/lgr.1)
   if(EXISTS ${LOGGER_LGR_MANUAL} AND NOT WIN32)
-    logger_install_compressed(${LOGGER_LGR_MANUAL} ${CMAKE_INSTALL_MANDIR}/man1 lgr.1.gz tools)
+    # Its title line carries the project's version.
+    configure_file(${LOGGER_LGR_MANUAL} ${PROJECT_BINARY_DIR}/lgr.1 @ONLY)
+    logger_install_compressed(${PROJECT_BINARY_DIR}/lgr.1 ${CMAKE_INSTALL_MANDIR}/man1 lgr.1.gz tools)
   endif()
 endif()
 
