@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -114,6 +115,45 @@ TEST_F(SessionTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
   EXPECT_EQ(Counter(kNetKey), 12);
   EXPECT_TRUE(RunOnHostPath("/bin/rm", LogDirectory(), false));
 }
+
+// Wine shows a host system's link to a file as the file itself, with no
+// reparse attribute, so only the path the handle really reached tells it.
+struct FileLinkCase {
+  const char* label;
+  bool targetExists;
+};
+
+class FileLinkTest : public SessionTest, public testing::WithParamInterface<FileLinkCase> {};
+
+TEST_P(FileLinkTest, ALinkInPlaceOfTheSessionFileLeavesItsTargetAlone) {
+  testing_support::ScratchDirectory elsewhere;
+  const std::string target = elsewhere.Join("precious");
+  testing_support::WriteWholeFile(target, "kept");
+  std::filesystem::create_directories(LogDirectory());
+  const std::string hostTarget = HostPath(target);
+  // Wine does not list a dangling link, so the link is seen made before its
+  // target goes.
+  if (hostTarget.empty() ||
+      !RunOnHostPath("/bin/ln -s " + hostTarget, SessionFile("Net0.lgr"), true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
+  }
+  if (!GetParam().targetExists) std::filesystem::remove(target);
+  SetCounter(kNetKey, 0);
+
+  EXPECT_TRUE(Open("Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(testing_support::ReadWholeFile(target),
+            GetParam().targetExists ? std::optional<std::string>("kept") : std::nullopt);
+  EXPECT_EQ(Counter(kNetKey), 1);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", SessionFile("Net0.lgr"), false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FileLinkTest,
+                         testing::Values(FileLinkCase{"ToAFileOfTheUser", true},
+                                         FileLinkCase{"Dangling", false}),
+                         [](const testing::TestParamInfo<FileLinkCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace session_testing
