@@ -152,15 +152,23 @@ class Win32FileSystem final : public FileSystem {
     return CreateDirectoryA(path, nullptr) != 0;
   }
 
-  // DeleteFileA would remove a link itself rather than its target; it is
-  // left all the same, as POSIX leaves what is not a regular file.
+  // Deleted through a handle that was checked like a session file's: under
+  // Wine, DeleteFileA on a host system's link deletes the link's target. A
+  // file in use by a session, opened without sharing its deletion, is not
+  // opened here either.
   bool RemoveFile(const char* path) noexcept override {
     if (!IsInRealDirectory(path)) return false;
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kRefusedAttributes) != 0) {
-      return false;
-    }
-    return DeleteFileA(path) != 0;
+    const HANDLE file =
+        CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool removed = IsOwnSessionFile(file) && IsReachedDirectly(file, path) &&
+                         SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                    sizeof disposition);
+    CloseHandle(file);
+    return removed;
   }
 
   // Shared for reading and writing but not for deleting, as the C runtime's

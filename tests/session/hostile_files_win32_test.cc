@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -121,11 +122,14 @@ TEST_F(SessionTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
 struct FileLinkCase {
   const char* label;
   bool targetExists;
+  std::int32_t counter;  // the session opened; the link stands at this or ten back
 };
 
 class FileLinkTest : public SessionTest, public testing::WithParamInterface<FileLinkCase> {};
 
-TEST_P(FileLinkTest, ALinkInPlaceOfTheSessionFileLeavesItsTargetAlone) {
+TEST_P(FileLinkTest, ALinkInPlaceOfASessionFileLeavesItsTargetAlone) {
+  const std::int32_t counter = GetParam().counter;
+  const std::string link = SessionFile("Net" + std::to_string(counter % 10) + ".lgr");
   testing_support::ScratchDirectory elsewhere;
   const std::string target = elsewhere.Join("precious");
   testing_support::WriteWholeFile(target, "kept");
@@ -133,24 +137,24 @@ TEST_P(FileLinkTest, ALinkInPlaceOfTheSessionFileLeavesItsTargetAlone) {
   const std::string hostTarget = HostPath(target);
   // Wine does not list a dangling link, so the link is seen made before its
   // target goes.
-  if (hostTarget.empty() ||
-      !RunOnHostPath("/bin/ln -s " + hostTarget, SessionFile("Net0.lgr"), true)) {
+  if (hostTarget.empty() || !RunOnHostPath("/bin/ln -s " + hostTarget, link, true)) {
     GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
   }
   if (!GetParam().targetExists) std::filesystem::remove(target);
-  SetCounter(kNetKey, 0);
+  SetCounter(kNetKey, counter);
 
   EXPECT_TRUE(Open("Net"));
-  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(logger.file == nullptr, counter < 10) << "only the link itself is refused";
   EXPECT_EQ(testing_support::ReadWholeFile(target),
             GetParam().targetExists ? std::optional<std::string>("kept") : std::nullopt);
-  EXPECT_EQ(Counter(kNetKey), 1);
-  EXPECT_TRUE(RunOnHostPath("/bin/rm", SessionFile("Net0.lgr"), false));
+  EXPECT_EQ(Counter(kNetKey), counter + 1);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", link, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FileLinkTest,
-                         testing::Values(FileLinkCase{"ToAFileOfTheUser", true},
-                                         FileLinkCase{"Dangling", false}),
+                         testing::Values(FileLinkCase{"OpenedToAFileOfTheUser", true, 0},
+                                         FileLinkCase{"OpenedDangling", false, 0},
+                                         FileLinkCase{"RotatedToAFileOfTheUser", true, 11}),
                          [](const testing::TestParamInfo<FileLinkCase>& info) {
                            return std::string(info.param.label);
                          });
