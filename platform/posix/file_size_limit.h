@@ -7,8 +7,13 @@
 //
 // Contract: asking the kernel for the limit costs a system call, so the
 // writer asks only when NoteFileSizeLimit has seen one: at every session
-// opening and after every short write. A limit that a host sets after its
-// session opened is seen at the first record that reaches it.
+// opening and after every short write. A limit that a host (or prlimit from
+// outside) sets after its session opened is seen at the first write that it
+// cuts short, which leaves that record's head in the file, as a full disk
+// would. A limit set at or below the file's end before then is never seen:
+// the next write starts beyond it and SIGXFSZ ends the host, as it would end
+// a plain writer. Asking at every record would cost a system call (about
+// 500 ns on the machine that measured it, a third of a 40-byte record).
 #ifndef LOGGER_PLATFORM_POSIX_FILE_SIZE_LIMIT_H_
 #define LOGGER_PLATFORM_POSIX_FILE_SIZE_LIMIT_H_
 

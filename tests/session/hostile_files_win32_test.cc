@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -114,6 +116,48 @@ TEST_F(SessionTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
   EXPECT_EQ(Counter(kNetKey), 12);
   EXPECT_TRUE(RunOnHostPath("/bin/rm", LogDirectory(), false));
 }
+
+// Wine shows a host system's link to a file as the file itself, with no
+// reparse attribute, so only the path the handle really reached tells it.
+struct FileLinkCase {
+  const char* label;
+  bool targetExists;
+  std::int32_t counter;  // the session opened; the link stands at this or ten back
+};
+
+class FileLinkTest : public SessionTest, public testing::WithParamInterface<FileLinkCase> {};
+
+TEST_P(FileLinkTest, ALinkInPlaceOfASessionFileLeavesItsTargetAlone) {
+  const std::int32_t counter = GetParam().counter;
+  const std::string link = SessionFile("Net" + std::to_string(counter % 10) + ".lgr");
+  testing_support::ScratchDirectory elsewhere;
+  const std::string target = elsewhere.Join("precious");
+  testing_support::WriteWholeFile(target, "kept");
+  std::filesystem::create_directories(LogDirectory());
+  const std::string hostTarget = HostPath(target);
+  // Wine does not list a dangling link, so the link is seen made before its
+  // target goes.
+  if (hostTarget.empty() || !RunOnHostPath("/bin/ln -s " + hostTarget, link, true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
+  }
+  if (!GetParam().targetExists) std::filesystem::remove(target);
+  SetCounter(kNetKey, counter);
+
+  EXPECT_TRUE(Open("Net"));
+  EXPECT_EQ(logger.file == nullptr, counter < 10) << "only the link itself is refused";
+  EXPECT_EQ(testing_support::ReadWholeFile(target),
+            GetParam().targetExists ? std::optional<std::string>("kept") : std::nullopt);
+  EXPECT_EQ(Counter(kNetKey), counter + 1);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", link, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FileLinkTest,
+                         testing::Values(FileLinkCase{"OpenedToAFileOfTheUser", true, 0},
+                                         FileLinkCase{"OpenedDangling", false, 0},
+                                         FileLinkCase{"RotatedToAFileOfTheUser", true, 11}),
+                         [](const testing::TestParamInfo<FileLinkCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace session_testing
