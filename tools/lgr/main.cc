@@ -6,10 +6,10 @@
 
 #include "logger_version.h"
 #include "settings/registry_keys.h"
-#include "tools/lgr/commands.h"
-#include "tools/lgr/console.h"
-#include "tools/lgr/record_output.h"
-#include "tools/lgr/ship_command.h"
+#include "tools/lgr/read/read_inputs.h"
+#include "tools/lgr/text/console.h"
+#include "tools/lgr/read/record_output.h"
+#include "tools/lgr/ship/ship.h"
 
 namespace {
 

@@ -1,0 +1,69 @@
+#include "tools/lgr/ship/ship.h"
+
+#include <CLI/CLI.hpp>
+
+#include "tools/lgr/ship/ship_state.h"
+#include "tools/lgr/ship/ship_system.h"
+
+namespace lgr {
+namespace {
+
+constexpr char kShipFooter[] =
+    "Each record (one line) becomes one RFC 5424 message: APP-NAME and MSGID are the session\n"
+    "name, PROCID its number, structured data [lgr@32473 session number file], MSG the line\n"
+    "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP a batch counts as sent once\n"
+    "the collector has closed the connection after reading it to the end; the state file keeps\n"
+    "the acknowledged offset of every session file, so a restart resends at most one batch.\n"
+    "With --once, a NAME that has no session is status 3; without, lgr waits for it.";
+
+// One state file per directory, destination and names, so that two ship
+// commands never share a cursor by accident.
+std::string DefaultStateName(const ShipOptions& options) {
+  std::string key = std::filesystem::absolute(options.directory).lexically_normal().string();
+  key += '\n' + (options.json ? std::string("--json") : options.to);
+  for (const std::string& name : options.names) key += '\n' + name;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fingerprint(key)));
+  return std::string("ship-") + hex + ".json";
+}
+
+}  // namespace
+
+std::filesystem::path DefaultStatePath(const ShipOptions& options) {
+  return UserStateDirectory() / "lgr" / DefaultStateName(options);
+}
+
+bool ShipCommand::parsed() const { return command_->parsed(); }
+
+std::unique_ptr<ShipCommand> AddShipCommand(CLI::App& app) {
+  auto ship = std::make_unique<ShipCommand>();
+  ShipOptions& options = ship->options_;
+  CLI::App* command = app.add_subcommand(
+      "ship", "send every record of the sessions in a log directory to a syslog collector");
+  command->add_option("DIR", options.directory, "the host's directory or its Logger folder")
+      ->required();
+  command->add_option("NAME", options.names, "only the sessions of these names");
+  command->add_option("--to", options.to, "the collector: tcp://HOST:PORT or udp://HOST:PORT");
+  command->add_flag("--json", options.json,
+                    "one JSON object per record on standard output instead: file, session, "
+                    "number, line, time, host");
+  command->add_flag("--once", options.once,
+                    "send what is there and stop; fail when the collector cannot take it");
+  command->add_option("--state", options.state,
+                      "the state file (default: lgr/ship-<hash>.json in the user's state "
+                      "directory)");
+  command->add_option("--facility", options.facility, "syslog facility, name or number")
+      ->capture_default_str();
+  command->add_option("--severity", options.severity, "syslog severity, name or number")
+      ->capture_default_str();
+  command
+      ->add_option("--batch", options.batchRecords,
+                   "records per acknowledged batch, at most what a restart resends")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+  command->footer(std::string(kShipFooter) + "\n\n" + kExitStatusFooter);
+  ship->command_ = command;
+  return ship;
+}
+
+}  // namespace lgr
