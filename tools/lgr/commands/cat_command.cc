@@ -1,12 +1,15 @@
+// lgr cat: the decoded records of session files, or of one session of a log
+// directory; with -f, as follow.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <filesystem>
 
 #include "format/encoding.h"
-#include "tools/lgr/read/read_inputs.h"
+#include "tools/lgr/commands/commands.h"
+#include "tools/lgr/commands/read_options.h"
+#include "tools/lgr/follow/follow.h"
 #include "tools/lgr/read/input_file.h"
-#include "tools/lgr/read/log_directory.h"
+#include "tools/lgr/read/read_inputs.h"
 #include "tools/lgr/read/record_output.h"
-#include "tools/lgr/read/session_ambiguity.h"
 
 namespace lgr {
 namespace {
@@ -31,34 +34,6 @@ void CatOne(const ResolvedInput& file, bool json) {
   output->EndOfInput();
 }
 
-}  // namespace
-
-ResolvedInput InputOf(const SessionEntry& session) {
-  const std::string path = session.path.string();
-  return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}};
-}
-
-bool IsDirectoryAndName(const std::vector<std::string>& inputs) {
-  std::error_code error;
-  return inputs.size() == 2 && inputs[0] != kStandardInputName &&
-         std::filesystem::is_directory(inputs[0], error);
-}
-
-std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options) {
-  if (IsDirectoryAndName(options.inputs)) {
-    const SessionEntry session =
-        SelectSession(options.inputs[0], options.inputs[1], options.session);
-    WarnIfAmbiguous(session, options.registryRoot);
-    return {InputOf(session)};
-  }
-  if (options.session) {
-    throw ToolError(ExitCode::kUsage, "--session needs a log directory and a session name");
-  }
-  std::vector<ResolvedInput> files;
-  for (const std::string& path : options.inputs) files.push_back({path, LabelFor(path)});
-  return files;
-}
-
 ExitCode RunCat(const ReadOptions& options) {
   // Like cat: every file is tried; the first failure decides the status.
   ExitCode status = ExitCode::kSuccess;
@@ -72,5 +47,41 @@ ExitCode RunCat(const ReadOptions& options) {
   }
   return status;
 }
+
+constexpr char kCatFiles[] = "FILE... are session files ('-' is standard input).";
+
+class CatCommand final : public Command {
+ public:
+  const char* name() const override { return "cat"; }
+  const char* description() const override {
+    return "print the decoded records of session files or of a session of NAME in DIR";
+  }
+
+  void Setup(CLI::App& command) override {
+    command.add_option("FILE", inputs_, "session files, or DIR NAME")->required();
+    flags_.Add(command, std::string(kCatFiles) + "\n" + kReadForms);
+    command.add_flag("-f,--follow", follow_, "keep reading, as follow does");
+  }
+
+  ExitCode Run() override {
+    ReadOptions options = flags_.Given();
+    options.inputs = inputs_;
+    ConfigureStandardOutput(options.raw);
+    if (follow_) return RunFollow(options);
+    if (options.lastLines || options.retry) {
+      throw ToolError(ExitCode::kUsage, "-n and --retry need -f");
+    }
+    return RunCat(options);
+  }
+
+ private:
+  std::vector<std::string> inputs_;
+  ReadFlags flags_;
+  bool follow_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeCatCommand() { return std::make_unique<CatCommand>(); }
 
 }  // namespace lgr

@@ -1,3 +1,5 @@
+// lgr ls: the sessions of a log directory, as a table or as JSON lines.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -5,7 +7,7 @@
 #include <fstream>
 
 #include "format/encoding.h"
-#include "tools/lgr/read/read_inputs.h"
+#include "tools/lgr/commands/commands.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
 #include "tools/lgr/read/record_output.h"
@@ -13,6 +15,12 @@
 
 namespace lgr {
 namespace {
+
+struct ListOptions {
+  std::string directory;
+  std::optional<std::string> sessionName;
+  bool json = false;
+};
 
 // A header is at most 255 plain bytes and its line feed; every plain byte can
 // take two stored bytes.
@@ -88,8 +96,6 @@ void WriteTable(const std::vector<SessionEntry>& sessions) {
   }
 }
 
-}  // namespace
-
 ExitCode RunList(const ListOptions& options) {
   const auto sessions = ListSessions(ResolveLogDirectory(options.directory), options.sessionName);
   // As cat and follow answer for a session name that has no session.
@@ -106,5 +112,37 @@ ExitCode RunList(const ListOptions& options) {
   }
   return ExitCode::kSuccess;
 }
+
+class ListCommand final : public Command {
+ public:
+  const char* name() const override { return "ls"; }
+  const char* description() const override {
+    return "list the sessions in a log directory: size, time of last write, header";
+  }
+
+  void Setup(CLI::App& command) override {
+    command.add_option("DIR", options_.directory, "the host's directory or its Logger folder")
+        ->required();
+    nameOption_ = command.add_option("NAME", name_, "only the sessions of this name");
+    command.add_flag("--json", options_.json,
+                     "one JSON object per line: file, session, number, size, modified, header");
+  }
+
+  ExitCode Run() override {
+    ConfigureStandardOutput(false);
+    ListOptions options = options_;
+    if (nameOption_->count() > 0) options.sessionName = name_;
+    return RunList(options);
+  }
+
+ private:
+  ListOptions options_;
+  std::string name_;
+  CLI::Option* nameOption_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeListCommand() { return std::make_unique<ListCommand>(); }
 
 }  // namespace lgr

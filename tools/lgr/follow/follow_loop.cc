@@ -1,3 +1,5 @@
+// The follow loop: looks at the session it reads whenever the directory
+// changes (or a look is due), and moves on to the next session of the name.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -6,13 +8,13 @@
 
 #include "format/session_file.h"
 #include "tools/lgr/follow/change_watch.h"
-#include "tools/lgr/read/read_inputs.h"
-#include "tools/lgr/text/console.h"
+#include "tools/lgr/follow/follow.h"
 #include "tools/lgr/follow/follow_notices.h"
+#include "tools/lgr/follow/session_reader.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
 #include "tools/lgr/read/session_ambiguity.h"
-#include "tools/lgr/follow/session_reader.h"
+#include "tools/lgr/text/console.h"
 
 namespace lgr {
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
-// The commands of lgr, each answering its exit status. main.cc parses the
-// command line into these options.
+// What cat and follow are asked to read, and the session files that stands
+// for.
 #ifndef LOGGER_TOOLS_LGR_READ_READ_INPUTS_H_
 #define LOGGER_TOOLS_LGR_READ_READ_INPUTS_H_
 
@@ -45,25 +45,6 @@ bool IsDirectoryAndName(const std::vector<std::string>& inputs);
 // The files that inputs stand for: themselves, or the session that DIR NAME
 // and --session select. Throws ToolError.
 std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options);
-
-ExitCode RunCat(const ReadOptions& options);
-ExitCode RunFollow(const ReadOptions& options);
-
-struct ListOptions {
-  std::string directory;
-  std::optional<std::string> sessionName;
-  bool json = false;
-};
-ExitCode RunList(const ListOptions& options);
-
-ExitCode RunLevel(std::optional<std::int32_t> newLevel);
-
-struct CounterOptions {
-  std::string sessionName;
-  std::string registryRoot;
-  std::optional<std::int32_t> newNumber;
-};
-ExitCode RunCounter(const CounterOptions& options);
 
 }  // namespace lgr
 

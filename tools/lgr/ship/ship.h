@@ -5,15 +5,10 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/lgr/tool_error.h"
-
-namespace CLI {
-class App;
-}
 
 namespace lgr {
 
@@ -33,20 +28,6 @@ ExitCode RunShip(const ShipOptions& options);
 
 // Where the state of these options lives when --state is not given.
 std::filesystem::path DefaultStatePath(const ShipOptions& options);
-
-class ShipCommand {
- public:
-  bool parsed() const;
-  ExitCode Run() const { return RunShip(options_); }
-
- private:
-  friend std::unique_ptr<ShipCommand> AddShipCommand(CLI::App& app);
-  CLI::App* command_ = nullptr;
-  ShipOptions options_;
-};
-
-// Registers the ship subcommand; the caller runs it when parsed().
-std::unique_ptr<ShipCommand> AddShipCommand(CLI::App& app);
 
 }  // namespace lgr
 

@@ -7,13 +7,14 @@
 #include <set>
 #include <thread>
 
-#include "tools/lgr/text/console.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
 #include "tools/lgr/ship/ship.h"
 #include "tools/lgr/ship/ship_destination.h"
 #include "tools/lgr/ship/ship_reader.h"
+#include "tools/lgr/ship/ship_state.h"
 #include "tools/lgr/ship/ship_system.h"
+#include "tools/lgr/text/console.h"
 
 namespace lgr {
 namespace fs = std::filesystem;
@@ -206,7 +207,22 @@ std::unique_ptr<Destination> DestinationFor(const ShipOptions& options) {
   return MakeSyslogDestination(*endpoint, PriorityFrom(options));
 }
 
+// One state file per directory, destination and names, so that two ship
+// commands never share a cursor by accident.
+std::string DefaultStateName(const ShipOptions& options) {
+  std::string key = std::filesystem::absolute(options.directory).lexically_normal().string();
+  key += '\n' + (options.json ? std::string("--json") : options.to);
+  for (const std::string& name : options.names) key += '\n' + name;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fingerprint(key)));
+  return std::string("ship-") + hex + ".json";
+}
+
 }  // namespace
+
+std::filesystem::path DefaultStatePath(const ShipOptions& options) {
+  return UserStateDirectory() / "lgr" / DefaultStateName(options);
+}
 
 ExitCode RunShip(const ShipOptions& options) {
   const std::unique_ptr<Destination> destination = DestinationFor(options);
