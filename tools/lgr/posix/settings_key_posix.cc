@@ -1,3 +1,6 @@
+// The one file of lgr that reads the component's store layout directly: the
+// registry seam cannot look at a key without creating it, and a reader must
+// leave no trace of its questions.
 #include <filesystem>
 #include <system_error>
 
