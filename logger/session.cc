@@ -8,7 +8,7 @@
 #include "format/path_join.h"
 #include "format/session_file.h"
 #include "logger/logger_object.h"
-#include "logger/session_paths.h"
+#include "format/session_paths.h"
 #include "platform/env.h"
 #include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
@@ -90,7 +90,7 @@ void OpenSessionFile(LoggerObject& logger, const char* directory, const char* se
   const char* root = logger.registryRoot;
   std::string keyPath(root, strnlen(root, sizeof logger.registryRoot));
   format::AppendPath(keyPath, sessionName, settings::kKeySeparator);
-  const std::string fileSessionName = SessionNameInFilePath(sessionName, separator);
+  const std::string fileSessionName = format::SessionNameInFilePath(sessionName, separator);
   const std::int32_t number = TakeSessionNumber(keyPath, logDirectory, fileSessionName);
 
   format::AppendPath(path, format::SessionFileName(fileSessionName, number), separator);
