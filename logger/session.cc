@@ -1,6 +1,6 @@
 // OpenSession: settles the level, makes the log directory, takes and
 // advances the session number, rotates, opens the new file and writes the
-// date-and-time header, in that order.
+// date-and-time header, in that order: hosts rely on it.
 #include <cstring>
 #include <new>
 #include <string>

@@ -189,7 +189,7 @@ class PosixFileSystem final : public FileSystem {
 }  // namespace
 
 FileSystem* DefaultFileSystem() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<PosixFileSystem>);
   static PosixFileSystem fileSystem;
   return &fileSystem;

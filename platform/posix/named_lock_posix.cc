@@ -78,7 +78,7 @@ class FileLocks final : public NamedLocks {
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<FileLocks>);
   static FileLocks locks;
   return &locks;

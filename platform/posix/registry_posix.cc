@@ -178,7 +178,7 @@ class FileStoreRegistry final : public Registry {
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<FileStoreRegistry>);
   static FileStoreRegistry registry;
   return &registry;

@@ -212,7 +212,7 @@ class Win32FileSystem final : public FileSystem {
 }  // namespace
 
 FileSystem* DefaultFileSystem() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<Win32FileSystem>);
   static Win32FileSystem fileSystem;
   return &fileSystem;

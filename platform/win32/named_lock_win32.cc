@@ -69,7 +69,7 @@ class MutexLocks final : public NamedLocks {
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<MutexLocks>);
   static MutexLocks locks;
   return &locks;

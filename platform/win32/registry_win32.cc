@@ -48,7 +48,7 @@ class Win32Registry final : public Registry {
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<Win32Registry>);
   static Win32Registry registry;
   return &registry;
