@@ -14,7 +14,8 @@ constexpr char kShipFooter[] =
     "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP a batch counts as sent once\n"
     "the collector has closed the connection after reading it to the end; the state file keeps\n"
     "the acknowledged offset of every session file, so a restart resends at most one batch.\n"
-    "With --once, a NAME that has no session is status 3; without, lgr waits for it.";
+    "With --once, a NAME that has no session is status 3; without, lgr waits for it, and for\n"
+    "DIR and its Logger folder to appear.";
 
 class ShipCommand final : public Command {
  public:
@@ -37,6 +38,11 @@ class ShipCommand final : public Command {
     command.add_option("--state", options.state,
                        "the state file (default: lgr/ship-<hash>.json in the user's state "
                        "directory)");
+    command.add_option("--status", options.status,
+                       "where the status goes, a JSON document renewed every few seconds "
+                       "(default: the state file's path with .status added)");
+    command.add_flag("--print-status", options.printStatus,
+                     "print the status that the shipper of these options wrote, and stop");
     command.add_option("--facility", options.facility, "syslog facility, name or number")
         ->capture_default_str();
     command.add_option("--severity", options.severity, "syslog severity, name or number")

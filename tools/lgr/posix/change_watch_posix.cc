@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "tools/lgr/follow/change_watch.h"
+#include "tools/lgr/posix/interruptible_wait.h"
 #include "tools/lgr/text/console.h"
 
 namespace lgr {
@@ -17,36 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
                                   IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-
-// Ctrl-C must end a wait however long it is. The interrupt signals stay
-// blocked outside ppoll, which unblocks them only while it waits, so one that
-// arrives between the check of the flag and the wait is not lost.
-class InterruptibleWait {
- public:
-  InterruptibleWait() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    sigprocmask(SIG_BLOCK, &interrupts, &waitMask_);
-    sigdelset(&waitMask_, SIGINT);
-    sigdelset(&waitMask_, SIGTERM);
-  }
-  InterruptibleWait(const InterruptibleWait&) = delete;
-  InterruptibleWait& operator=(const InterruptibleWait&) = delete;
-
-  // Whether descriptor (-1: none) became readable within timeout.
-  bool Readable(int descriptor, Clock::duration timeout) {
-    if (InterruptRequested()) return false;
-    pollfd watched{descriptor, POLLIN, 0};
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
-    const timespec limit{static_cast<time_t>(nanoseconds / 1000000000), nanoseconds % 1000000000};
-    return ppoll(&watched, descriptor < 0 ? 0 : 1, &limit, &waitMask_) > 0;
-  }
-
- private:
-  sigset_t waitMask_;
-};
 
 class InotifyWatch final : public ChangeWatch {
  public:

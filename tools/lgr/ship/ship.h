@@ -22,12 +22,18 @@ struct ShipOptions {
   std::string facility = "user";
   std::string severity = "info";
   std::size_t batchRecords = 4096;
+  std::string status;  // where the status goes; beside the state when empty
+  bool printStatus = false;  // print the status a running shipper wrote, and stop
 };
 
 ExitCode RunShip(const ShipOptions& options);
 
 // Where the state of these options lives when --state is not given.
 std::filesystem::path DefaultStatePath(const ShipOptions& options);
+
+// Where the status of these options goes when --status is not given: beside
+// the state file.
+std::filesystem::path StatusPathFor(const ShipOptions& options);
 
 }  // namespace lgr
 
