@@ -42,6 +42,7 @@ class SyslogCollector {
   void Kill();
 
   std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
   // One line per message: "PRI APP-NAME PROCID MSGID STRUCTURED-DATA MSG".
   std::vector<std::string> Messages() const;
   // Waits up to 30 s until at least count messages are stored.
