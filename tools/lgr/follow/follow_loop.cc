@@ -13,7 +13,6 @@
 #include "tools/lgr/follow/session_reader.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
-#include "tools/lgr/read/session_ambiguity.h"
 #include "tools/lgr/text/console.h"
 
 namespace lgr {
@@ -56,10 +55,12 @@ class FollowTarget {
       }
       const std::string& name = options_.inputs[1];
       if (afterWaiting && !options_.session) {
-        const auto sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), name);
+        const auto sessions =
+            ListSessions(ResolveLogDirectory(options_.inputs[0]), name, LookupFor(options_));
         return sessions.empty() ? std::nullopt : std::optional(Chosen(sessions.front()));
       }
-      return Chosen(SelectSession(options_.inputs[0], name, options_.session));
+      return Chosen(
+          SelectSession(options_.inputs[0], name, options_.session, LookupFor(options_)));
     } catch (const ToolError& error) {
       if (!options_.retry || error.code() != ExitCode::kNotFound) throw;
       return std::nullopt;
@@ -72,7 +73,8 @@ class FollowTarget {
     if (!ByName() || options_.session || !current_) return std::nullopt;
     std::vector<SessionEntry> sessions;
     try {
-      sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), options_.inputs[1]);
+      sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), options_.inputs[1],
+                              LookupFor(options_));
     } catch (const ToolError&) {
       return std::nullopt;  // the directory is gone for now
     }
@@ -103,7 +105,6 @@ class FollowTarget {
 
  private:
   ResolvedInput Chosen(const SessionEntry& session) {
-    WarnIfAmbiguous(session, options_.registryRoot);
     current_ = session;
     return InputOf(session);
   }

@@ -27,7 +27,14 @@ struct ReadOptions {
   std::string registryRoot;
   // On a terminal too, the bytes unescaped.
   bool raw = false;
+  // Decode a file that does not begin with a session header all the same.
+  bool anyFile = false;
 };
+
+// Where the sessions of DIR NAME are looked up: the store under the default
+// root and --root.
+struct SessionLookup;
+SessionLookup LookupFor(const ReadOptions& options);
 
 // A file to read and the session it holds.
 struct ResolvedInput {
@@ -43,7 +50,8 @@ ResolvedInput InputOf(const SessionEntry& session);
 bool IsDirectoryAndName(const std::vector<std::string>& inputs);
 
 // The files that inputs stand for: themselves, or the session that DIR NAME
-// and --session select. Throws ToolError.
+// and --session select. Throws ToolError; kNotSessionFile for the session
+// chosen by DIR NAME when it is not a session file (unless anyFile).
 std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options);
 
 }  // namespace lgr
