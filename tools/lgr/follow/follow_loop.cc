@@ -13,6 +13,7 @@
 #include "tools/lgr/follow/session_reader.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
+#include "tools/lgr/read/session_header.h"
 #include "tools/lgr/text/console.h"
 
 namespace lgr {
@@ -127,6 +128,7 @@ class Follow {
 
   void Run() {
     if (auto first = target_.Find(false)) {
+      RequireSessionFile(*first);
       Start(*first, options_.lastLines);
     } else {
       notices_.Waiting(target_.Missing());
@@ -143,6 +145,14 @@ class Follow {
   }
 
  private:
+  // The file follow starts with; a session that comes later may still be
+  // empty when it moves on to it.
+  void RequireSessionFile(const ResolvedInput& file) const {
+    if (!options_.anyFile && !IsSessionFile(file.path, file.inLogDirectory)) {
+      throw ToolError(ExitCode::kNotSessionFile, NotSessionFileMessage(file.path));
+    }
+  }
+
   void Start(const ResolvedInput& file, std::optional<std::uint64_t> lastLines) {
     reader_ = std::make_unique<SessionReader>(file, options_.json, notices_, lastLines);
     const fs::path directory = fs::path(file.path).parent_path();

@@ -15,7 +15,7 @@ SessionLookup LookupFor(const ReadOptions& options) {
 
 ResolvedInput InputOf(const SessionEntry& session) {
   const std::string path = session.path.string();
-  return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}};
+  return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}, true};
 }
 
 bool IsDirectoryAndName(const std::vector<std::string>& inputs) {

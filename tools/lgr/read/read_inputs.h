@@ -40,6 +40,9 @@ SessionLookup LookupFor(const ReadOptions& options);
 struct ResolvedInput {
   std::string path;
   SessionLabel label;
+  // Found in a log directory (DIR NAME), not named by the user: opened
+  // without following a link.
+  bool inLogDirectory = false;
 };
 
 // The session as a file to read, labelled with the name it was chosen by.

@@ -1,5 +1,7 @@
 #include "tools/lgr/read/session_header.h"
 
+#include <fstream>
+
 #include "format/encoding.h"
 #include "tools/lgr/read/no_follow_file.h"
 
@@ -8,8 +10,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::optional<std::string> StoredStart(const std::filesystem::path& path) {
-  NoFollowStream file(path);
+std::optional<std::string> StoredStart(const std::filesystem::path& path, bool inLogDirectory) {
+  NoFollowStream checked(path);
+  std::ifstream named;
+  if (!inLogDirectory) named.open(path, std::ios::binary);
+  std::istream& file = inLogDirectory ? static_cast<std::istream&>(checked) : named;
   if (!file) return std::nullopt;
   std::string stored(kHeaderStoredLimit, '\0');
   file.read(stored.data(), static_cast<std::streamsize>(stored.size()));
@@ -20,20 +25,15 @@ std::optional<std::string> StoredStart(const std::filesystem::path& path) {
 }  // namespace
 
 bool LooksLikeHeader(std::string_view line) {
-  // "7 Mar 2026 - 09:05": a day, a month name, then " yyyy - HH:mm".
-  const std::size_t n = line.size();
+  // "7 Mar 2026 - 09:05": the date part is the locale's, so only its end,
+  // " yyyy - HH:mm", is looked at.
   constexpr std::string_view kTail = " dddd - dd:dd";
-  if (n < 2 + 1 + kTail.size() || !IsDigit(line[0])) return false;
-  const std::size_t day = IsDigit(line[1]) ? 2 : 1;
-  if (line[day] != ' ' || line[day + 1] == ' ') return false;
-  const std::string_view tail = line.substr(n - kTail.size());
+  if (line.size() < kTail.size()) return false;
+  const std::string_view tail = line.substr(line.size() - kTail.size());
   for (std::size_t i = 0; i < kTail.size(); ++i) {
     if (kTail[i] == 'd' ? !IsDigit(tail[i]) : tail[i] != kTail[i]) return false;
   }
-  for (const char c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  }
-  return n - kTail.size() > day + 1;
+  return true;
 }
 
 bool IsSessionFileStart(std::string_view plain) {
@@ -43,7 +43,7 @@ bool IsSessionFileStart(std::string_view plain) {
 }
 
 std::optional<std::string> HeaderOf(const std::filesystem::path& path) {
-  const auto stored = StoredStart(path);
+  const auto stored = StoredStart(path, true);
   if (!stored) return std::nullopt;
   const std::string plain = format::Decode(*stored);
   const std::size_t end = plain.find('\n');
@@ -53,8 +53,8 @@ std::optional<std::string> HeaderOf(const std::filesystem::path& path) {
   return plain.substr(0, end);
 }
 
-bool IsSessionFile(const std::filesystem::path& path) {
-  const auto stored = StoredStart(path);
+bool IsSessionFile(const std::filesystem::path& path, bool inLogDirectory) {
+  const auto stored = StoredStart(path, inLogDirectory);
   return !stored || IsSessionFileStart(format::Decode(*stored));
 }
 

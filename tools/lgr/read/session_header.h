@@ -33,7 +33,9 @@ std::optional<std::string> HeaderOf(const std::filesystem::path& path);
 
 // Whether the file is empty or begins with a header; a file that cannot be
 // read counts as a session file (its reader will say why it cannot read it).
-bool IsSessionFile(const std::filesystem::path& path);
+// A file of a log directory is opened without following a link; one the
+// user named (inLogDirectory false) as named.
+bool IsSessionFile(const std::filesystem::path& path, bool inLogDirectory = true);
 
 // The message for a file that is not one: "PATH: not a session file (...)".
 std::string NotSessionFileMessage(const std::string& path);
