@@ -7,8 +7,8 @@
 
 #include "format/path_join.h"
 #include "format/session_file.h"
-#include "platform/registry.h"
 #include "settings/registry_keys.h"
+#include "tools/lgr/read/settings_key.h"
 
 namespace lgr {
 namespace {
@@ -285,18 +285,7 @@ class Resolver {
 std::optional<std::int32_t> CounterUnder(const std::string& root, const std::string& sessionName) {
   std::string key = root;
   format::AppendPath(key, sessionName, settings::kKeySeparator);
-  platform::Registry& registry = *platform::DefaultRegistry();
-  platform::RegistryKey handle = nullptr;
-  if (registry.OpenKey(key.c_str(), &handle) != 0) return std::nullopt;
-  std::uint8_t data[4] = {};
-  std::uint32_t size = sizeof data;
-  const long status = registry.QueryValue(handle, settings::kLogSessionValue, data, &size);
-  registry.CloseKey(handle);
-  if (status != 0 || size != sizeof data) return std::nullopt;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) |
-                                   static_cast<std::uint32_t>(data[1]) << 8 |
-                                   static_cast<std::uint32_t>(data[2]) << 16 |
-                                   static_cast<std::uint32_t>(data[3]) << 24);
+  return StoredDword(key, settings::kLogSessionValue);
 }
 
 std::string Quoted(const SessionReading& reading) {
