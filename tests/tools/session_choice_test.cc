@@ -50,12 +50,12 @@ TEST_F(SessionChoiceTest, ACounterSetBackDoesNotHideTheSessionWrittenLast) {
     EXPECT_EQ(Lines(cat.out).back(), c.record) << testing::PrintToString(c.selector);
   }
 
-  // ls lists them in the same order, newest last.
+  // ls lists them by number.
   const ProcessResult ls = sandbox_.Lgr({"ls", "--json", host, "Net"});
   std::vector<int> numbers;
   for (const std::string& line : Lines(ls.out))
     numbers.push_back(nlohmann::json::parse(line)["number"]);
-  EXPECT_EQ(numbers, (std::vector<int>{0, 2, 1})) << ls.out;
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2})) << ls.out;
 }
 
 // Full20.lgr is session 20 of Full or session 0 of Full2.

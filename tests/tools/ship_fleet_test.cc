@@ -40,6 +40,9 @@ std::map<std::string, int> Counted(const std::vector<std::string>& texts) {
   return counts;
 }
 
+// What the component writes first in every session at level 1 or more.
+constexpr char kHeader[] = "22 Dec 2026 - 12:00\n";
+
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -76,7 +79,9 @@ class ShipFleetTest : public testing::Test {
       EXPECT_EQ(counts[text], 1) << text;
       counts.erase(text);
     }
-    for (const auto& [text, count] : counts) ADD_FAILURE() << "not a record: " << text;
+    for (const auto& [text, count] : counts) {
+      if (!IsHeaderLine(text)) ADD_FAILURE() << "not a record: " << text;
+    }
   }
 
   bool Arrived(const std::string& text) const {
@@ -114,14 +119,17 @@ TEST_F(ShipFleetTest, SessionsOpenedFasterThanRotationKeepsThemAreShippedOrRepor
   constexpr int kSessions = 1000;
   constexpr int kRecords = 3;
   fs::create_directories(sandbox_.logDirectory());
-  ChildProcess shipper(Ship());
+  // The counter the component would have kept tells whose "Loop320.lgr" is.
+  const std::string root = sandbox_.registryRoot();
+  ASSERT_EQ(sandbox_.Lgr({"counter", "Loop", "--root", root, "--set", "1000"}).exitCode, 0);
+  ChildProcess shipper(Ship({"--root", root}));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::vector<std::string> expected;
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < kSessions; ++n) {
     // What the component does at each opening: the new file, then the one
     // ten numbers back deleted.
-    std::string plain;
+    std::string plain = kHeader;
     for (int r = 0; r < kRecords; ++r) {
       const std::string text = "session " + std::to_string(n) + " record " + std::to_string(r);
       plain += text + "\n";
@@ -180,7 +188,8 @@ TEST_F(ShipFleetTest, ATruncatedFileShipsTheHostsNextRecordsAndNoZeroBytes) {
     const std::string name = shipperSeesTheEmptyFile ? "CutSeen" : "CutAtOnce";
     const std::string path = sandbox_.SessionPath(name, 0);
     fs::create_directories(sandbox_.logDirectory());
-    WriteWholeFile(path, format::EncodeToString(name + " before 1\n" + name + " before 2\n"));
+    WriteWholeFile(path, format::EncodeToString(kHeader + name + " before 1\n" + name +
+                                                " before 2\n"));
     ChildProcess shipper(Ship());
     ASSERT_TRUE(WaitUntil([&] { return Arrived(name + " before 2"); })) << shipper.output();
 

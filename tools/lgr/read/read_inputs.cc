@@ -5,13 +5,17 @@
 
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
-#include "tools/lgr/read/session_ambiguity.h"
+#include "tools/lgr/read/session_header.h"
 
 namespace lgr {
 
+SessionLookup LookupFor(const ReadOptions& options) {
+  return SessionLookup{RegistryRootsToLookAt(options.registryRoot), true};
+}
+
 ResolvedInput InputOf(const SessionEntry& session) {
   const std::string path = session.path.string();
-  return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}};
+  return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}, true};
 }
 
 bool IsDirectoryAndName(const std::vector<std::string>& inputs) {
@@ -23,8 +27,10 @@ bool IsDirectoryAndName(const std::vector<std::string>& inputs) {
 std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options) {
   if (IsDirectoryAndName(options.inputs)) {
     const SessionEntry session =
-        SelectSession(options.inputs[0], options.inputs[1], options.session);
-    WarnIfAmbiguous(session, options.registryRoot);
+        SelectSession(options.inputs[0], options.inputs[1], options.session, LookupFor(options));
+    if (!session.sessionFile && !options.anyFile) {
+      throw ToolError(ExitCode::kNotSessionFile, NotSessionFileMessage(session.path.string()));
+    }
     return {InputOf(session)};
   }
   if (options.session) {

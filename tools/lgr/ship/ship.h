@@ -24,6 +24,10 @@ struct ShipOptions {
   std::size_t batchRecords = 4096;
   std::string status;  // where the status goes; beside the state when empty
   bool printStatus = false;  // print the status a running shipper wrote, and stop
+  // Whose counters tell which name a file is (besides the default root).
+  std::string registryRoot;
+  // Ship files that do not begin with a session header too.
+  bool anyFile = false;
 };
 
 ExitCode RunShip(const ShipOptions& options);

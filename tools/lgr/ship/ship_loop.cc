@@ -12,6 +12,7 @@
 #include "format/session_file.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
+#include "tools/lgr/read/session_header.h"
 #include "tools/lgr/ship/held_file.h"
 #include "tools/lgr/ship/ship.h"
 #include "tools/lgr/ship/ship_destination.h"
@@ -75,6 +76,7 @@ class Shipper {
         // Absolute, so that the state's keys do not depend on where lgr runs.
         hostDirectory_(fs::absolute(options.directory).lexically_normal()),
         hostName_(MachineName()),
+        lookup_{RegistryRootsToLookAt(options.registryRoot), true},
         state_(LoadShipState(statePath_)),
         watch_(MakeShipWatch()) {
     for (const std::string& name : options_.names) {
@@ -123,7 +125,7 @@ class Shipper {
   void RequireEveryNamedSession() const {
     const fs::path logDirectory = ResolveLogDirectory(hostDirectory_);
     for (const std::string& name : options_.names) {
-      if (ListSessions(logDirectory, name).empty()) {
+      if (ListSessions(logDirectory, name, lookup_).empty()) {
         throw ToolError(ExitCode::kNotFound,
                         AboutPath(options_.directory) + "no session '" + name + "'");
       }
@@ -152,7 +154,7 @@ class Shipper {
     std::vector<SessionEntry> sessions;
     std::set<fs::path> seen;
     const auto add = [&](const std::optional<std::string>& name) {
-      for (SessionEntry& entry : ListSessions(logDirectory, name)) {
+      for (SessionEntry& entry : ListSessions(logDirectory, name, lookup_)) {
         if (seen.insert(entry.path).second) sessions.push_back(std::move(entry));
       }
     };
@@ -186,17 +188,30 @@ class Shipper {
     }
     for (auto& [path, tracked] : tracked_) tracked.listed = false;
     std::map<std::string, std::int32_t> newest;  // the highest number listed of each name
+    // Grouped by resolved name, each name's newest last: a session is
+    // finished only when a newer one of its own name follows it.
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       const SessionEntry& session = sessions[i];
       const bool newerExists =
           i + 1 < sessions.size() && sessions[i + 1].sessionName == session.sessionName;
-      Track(session, newerExists);
+      if (!session.sessionFile && !options_.anyFile) {
+        ReportNotSessionFile(session);
+      } else {
+        Track(session, newerExists);
+      }
       auto [at, added] = newest.emplace(session.sessionName, session.number);
       if (!added) at->second = std::max(at->second, session.number);
     }
     NoteSkippedNumbers(newest);
     if (logDirectory) ForgetRotatedFiles(*logDirectory, newest);
     firstListing_ = false;
+  }
+
+  void ReportNotSessionFile(const SessionEntry& session) {
+    if (notSessionFiles_.insert(session.path.string()).second) {
+      std::fprintf(stderr, "lgr: %s; not shipped\n",
+                   NotSessionFileMessage(session.path.string()).c_str());
+    }
   }
 
   void Track(const SessionEntry& session, bool newerExists) {
@@ -499,6 +514,8 @@ class Shipper {
   fs::path hostDirectory_;
   std::optional<fs::path> logDirectory_;
   std::string hostName_;
+  SessionLookup lookup_;
+  std::set<std::string> notSessionFiles_;
   ShipState state_;
   std::unique_ptr<ShipWatch> watch_;
   std::map<std::string, TrackedFile> tracked_;
