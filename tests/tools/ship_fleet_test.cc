@@ -62,8 +62,8 @@ class ShipFleetTest : public testing::Test {
   }
 
   std::vector<std::string> Ship(const std::vector<std::string>& extra = {}) const {
-    std::vector<std::string> arguments{"ship",    sandbox_.hostDirectory(), "--state", statePath_,
-                                       "--status", statusPath_,             "--to",    collector_.url()};
+    std::vector<std::string> arguments{"ship", sandbox_.hostDirectory(), "--state", statePath_,
+                                       "--to", collector_.url()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return sandbox_.LgrCommand(arguments);
   }
@@ -122,7 +122,7 @@ TEST_F(ShipFleetTest, SessionsOpenedFasterThanRotationKeepsThemAreShippedOrRepor
   // The counter the component would have kept tells whose "Loop320.lgr" is.
   const std::string root = sandbox_.registryRoot();
   ASSERT_EQ(sandbox_.Lgr({"counter", "Loop", "--root", root, "--set", "1000"}).exitCode, 0);
-  ChildProcess shipper(Ship({"--root", root}));
+  ChildProcess shipper(Ship({"--root", root, "--status", statusPath_}));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::vector<std::string> expected;
   const auto start = std::chrono::steady_clock::now();
@@ -247,7 +247,7 @@ TEST_F(ShipFleetTest, ALogDirectoryAwayForAMomentIsNotShippedAgain) {
 TEST_F(ShipFleetTest, TheStatusMatchesWhatTheCollectorGot) {
   ASSERT_EQ(sandbox_.Demo("Told", "one\ntwo\nthree\n").exitCode, 0);
   ASSERT_EQ(sandbox_.Demo("Other", "four\n").exitCode, 0);
-  const ProcessResult ship = RunProcess(Ship({"--once"}));
+  const ProcessResult ship = RunProcess(Ship({"--once", "--status", statusPath_}));
   ASSERT_EQ(ship.exitCode, 0) << ship.err;
   ASSERT_TRUE(collector_.WaitForMessages(6));
   const nlohmann::json status = Status();
@@ -263,7 +263,7 @@ TEST_F(ShipFleetTest, TheStatusMatchesWhatTheCollectorGot) {
     EXPECT_EQ(status["files"][path]["behind"], 0);
     EXPECT_EQ(status["files"][path]["session"], name);
   }
-  const ProcessResult printed = RunProcess(Ship({"--print-status"}));
+  const ProcessResult printed = RunProcess(Ship({"--print-status", "--status", statusPath_}));
   EXPECT_EQ(printed.exitCode, 0) << printed.err;
   EXPECT_EQ(nlohmann::json::parse(printed.out, nullptr, false), status);
 
