@@ -40,6 +40,7 @@ constexpr std::size_t kSmallestBatchBytes = 16 * 1024;
 constexpr auto kFirstRetry = std::chrono::milliseconds(100);
 constexpr auto kLongestRetry = std::chrono::milliseconds(5000);
 constexpr auto kStatusInterval = std::chrono::seconds(2);
+constexpr auto kBatchGap = std::chrono::milliseconds(50);
 constexpr auto kIdleWait = std::chrono::hours(1);
 
 struct Batch {
@@ -90,8 +91,22 @@ class Shipper {
       RequireEveryNamedSession();
     }
     bool list = true;
+    Clock::time_point lastCollect{};
     for (;;) {
       if (list) Refresh();
+      list = false;
+      // A host that writes without pause wakes the shipper for every record:
+      // batches that are not full go at most every kBatchGap, so that each
+      // carries more for one connection. New files are still opened at once.
+      const Clock::duration sinceCollect = Clock::now() - lastCollect;
+      if (!options_.once && sinceCollect < kBatchGap) {
+        const ShipWake wake = watch_->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+            kBatchGap - sinceCollect + std::chrono::milliseconds(1)));
+        list = wake.entries || subDirectoryNames_ || !logDirectory_;
+        if (InterruptRequested()) break;
+        continue;
+      }
+      lastCollect = Clock::now();
       Batch batch = Collect();
       if (!batch.records.empty() && !DeliverUntilAcknowledged(batch)) {
         WriteStatus(true);
@@ -100,8 +115,10 @@ class Shipper {
       if (!batch.cursors.empty() || !batch.drained.empty() || stateChanged_) Commit(batch);
       WriteStatus(false);
       if (InterruptRequested()) break;
-      list = false;
-      if (batch.full) continue;
+      if (batch.full) {
+        lastCollect = {};
+        continue;
+      }
       if (options_.once) break;
       const ShipWake wake = watch_->Wait(WaitLimit());
       list = wake.entries || subDirectoryNames_ || !logDirectory_;
