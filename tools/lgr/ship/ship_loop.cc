@@ -219,7 +219,7 @@ class Shipper {
       auto [at, added] = newest.emplace(session.sessionName, session.number);
       if (!added) at->second = std::max(at->second, session.number);
     }
-    NoteSkippedNumbers(newest);
+    NoteSkippedNumbers(sessions);
     if (logDirectory) ForgetRotatedFiles(*logDirectory, newest);
     firstListing_ = false;
   }
@@ -263,23 +263,28 @@ class Shipper {
   // Each name's sessions are numbered one after another: a number passed
   // over between two listings is a session that came and went (rotation
   // deleted it) before the shipper saw it.
-  void NoteSkippedNumbers(const std::map<std::string, std::int32_t>& newest) {
-    for (const auto& [name, number] : newest) {
+  void NoteSkippedNumbers(const std::vector<SessionEntry>& sessions) {
+    std::map<std::string, std::set<std::int32_t>> listed;
+    for (const SessionEntry& session : sessions) listed[session.sessionName].insert(session.number);
+    for (const auto& [name, numbers] : listed) {
       const auto seen = highestSeen_.find(name);
-      if (seen != highestSeen_.end() && number > seen->second + 1) {
-        const std::int64_t missed = static_cast<std::int64_t>(number) - seen->second - 1;
-        const bool onDisk = std::any_of(tracked_.begin(), tracked_.end(), [&](const auto& entry) {
-          return entry.second.entry.sessionName == name && entry.second.entry.number > seen->second &&
-                 entry.second.entry.number < number;
-        });
-        if (!onDisk) {
+      if (seen != highestSeen_.end()) {
+        std::int64_t previous = seen->second;
+        std::int64_t missed = 0;
+        for (const std::int32_t number : numbers) {
+          if (number <= previous) continue;
+          missed += number - previous - 1;
+          previous = number;
+        }
+        if (missed > 0) {
           sessionsSkipped_ += static_cast<std::uint64_t>(missed);
           Note("'" + name + "': " + std::to_string(missed) + " session(s) after number " +
                std::to_string(seen->second) +
                " were deleted by rotation before they could be read");
         }
       }
-      if (seen == highestSeen_.end() || number > seen->second) highestSeen_[name] = number;
+      const std::int32_t highest = *numbers.rbegin();
+      if (seen == highestSeen_.end() || highest > seen->second) highestSeen_[name] = highest;
     }
   }
 

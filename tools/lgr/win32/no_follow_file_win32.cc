@@ -98,7 +98,7 @@ std::FILE* OpenRegularNoFollow(const std::filesystem::path& path, std::error_cod
   const EntryKind kind = KindOfHandle(file, path);
   if (kind != EntryKind::kRegular) {
     CloseHandle(file);
-    error = kind == EntryKind::kLink ? std::make_error_code(std::errc::too_many_symbolic_links)
+    error = kind == EntryKind::kLink ? std::make_error_code(std::errc::too_many_symbolic_link_levels)
                                      : std::make_error_code(std::errc::invalid_argument);
     return nullptr;
   }

@@ -74,6 +74,11 @@ void ReplaceFileDurably(const fs::path& path, const std::string& bytes, bool dur
 }
 
 std::optional<std::string> ReadSmallRegularFile(const fs::path& path, std::size_t limit) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw ToolError(ExitCode::kFailure, AboutPath(path) + "not a regular file of at most " +
+                                            std::to_string(limit) + " bytes");
+  }
   const HANDLE file =
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
