@@ -217,7 +217,7 @@ TEST_F(SessionNamesTest, AFleetSharingADirectoryShipsEachRecordUnderItsOwnNameWh
   }
   std::map<std::string, int> received;  // "session number line"
   const auto ship = [&] {
-    const ProcessResult result = ShipOnce({"--batch", "7"});
+    const ProcessResult result = ShipOnce({"--batch", "64"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     for (const nlohmann::json& record : JsonLines(result.out)) {
       const std::string line = record["line"];
