@@ -15,7 +15,7 @@ namespace {
 
 using format::kRotationWindow;
 
-// Company that reading 3 counts: file 0 of the name weighs as much as both
+// Company that rule 3 counts: file 0 of the name weighs as much as both
 // neighbours, since rotation never deletes it.
 constexpr int kZeroWeight = 2;
 constexpr int kNeighbourWeight = 1;
@@ -159,7 +159,9 @@ class Resolver {
           if (open_.count(index) != 0) affected.insert(index);
         }
       }
-      windowChanged_.clear();
+      std::set<std::string> changed;
+      changed.swap(windowChanged_);
+      for (const std::string& name : changed) ClaimWindow(name);
       for (const std::size_t index : affected) {
         const auto file = open_.find(index);
         if (file == open_.end()) continue;
@@ -168,6 +170,30 @@ class Resolver {
           open_.erase(file);
         }
       }
+    }
+  }
+
+  // A name whose lowest file above 0 is m > 1 has had files 1 to m - 1
+  // deleted, so it was opened up to m + 9 at least: the files m to m + 9
+  // that are there are all its own.
+  void ClaimWindow(const std::string& name) {
+    const auto known = positives_.find(name);
+    if (known == positives_.end() || known->second.empty()) return;
+    const std::int64_t lowest = *known->second.begin();
+    if (lowest <= 1) return;
+    for (std::int64_t number = lowest; number < lowest + kRotationWindow && number <= INT32_MAX;
+         ++number) {
+      const SessionReading reading{name, static_cast<std::int32_t>(number)};
+      const auto file = byReading_.find(reading);
+      if (file == byReading_.end()) continue;
+      const auto open = open_.find(file->second);
+      if (open == open_.end() ||
+          std::find(open->second.begin(), open->second.end(), reading) == open->second.end()) {
+        continue;
+      }
+      const std::size_t index = file->second;
+      open_.erase(open);
+      Decide(index, reading, Evidence::kRotationWindow);
     }
   }
 
@@ -202,7 +228,11 @@ class Resolver {
       return score;
     }
     if (MayBe({name, 0})) score += kZeroWeight;
-    if (reading.number > 1 && MayBe({name, reading.number - 1})) score += kNeighbourWeight;
+    // Below a file N >= 2 of a name lies N - 1, unless the counter skipped
+    // it: its absence outweighs file 0, which only shows that the name exists.
+    if (reading.number > 1) {
+      score += MayBe({name, reading.number - 1}) ? kNeighbourWeight : -kZeroWeight;
+    }
     if (reading.number > 0 && reading.number < INT32_MAX && MayBe({name, reading.number + 1})) {
       score += kNeighbourWeight;
     }
@@ -210,8 +240,8 @@ class Resolver {
   }
 
   // Decides the open file whose best reading has the most company over the
-  // next best, the first in file order among equals. Answers false when
-  // every open file is a tie.
+  // next best, the first in file order among equals. Answers false when no
+  // open file has a clear lead.
   bool DecideClearest() {
     auto best = open_.end();
     int bestMargin = 0;
@@ -243,7 +273,13 @@ class Resolver {
     for (std::size_t r = 0; r < open.size(); ++r) scores.emplace_back(Company(open[r]), r);
     std::stable_sort(scores.begin(), scores.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    return leads_[index] = Lead{open[scores[0].second], scores[0].first - scores[1].first};
+    // Company decides only when the others have none, and the best has some
+    // or the others count against them: two readings that both fit are left
+    // to the files decided later.
+    const int best = scores[0].first, next = scores[1].first;
+    const bool clear = best > next && next <= 0 && (best > 0 || next < 0);
+    return leads_[index] =
+               Lead{open[scores[0].second], clear ? scores[0].first - scores[1].first : 0};
   }
 
   // What a file's decision or narrowing changes: the company of the

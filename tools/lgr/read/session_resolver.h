@@ -12,10 +12,13 @@
 //   2. The rotation window: a name's files other than number 0 (and numbers
 //      below it) lie within ten numbers of one another, since opening N
 //      deletes N - 10. A reading that puts a file ten or more numbers away
-//      from a file already known to be that name's is ruled out.
+//      from a file already known to be that name's is ruled out; and a name
+//      whose lowest known file above 0 is m > 1 was opened up to m + 9, so
+//      the files m to m + 9 are its own.
 //   3. The other files present: number 0 is never deleted, so a name owning a
 //      file N >= 1 has its file 0 as well; and its numbers run on without
-//      gaps. The reading whose name has more such company wins.
+//      gaps (a missing N - 1 counts against N). A reading with such company
+//      wins only over readings that have none.
 // Files are decided one at a time, the clearest first, each decision
 // narrowing what is left. A file the evidence cannot decide gets the reading
 // with the longest name (the lowest number) and is marked undecided, so that
