@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lgr/ship/tls_stream.h"
 #include "tools/lgr/tool_error.h"
 
 namespace CLI {
@@ -27,6 +28,7 @@ struct ShipOptions {
   std::string facility = "user";
   std::string severity = "info";
   std::size_t batchRecords = 4096;
+  TlsSettings tls;  // tls:// and relp+tls://
 };
 
 ExitCode RunShip(const ShipOptions& options);

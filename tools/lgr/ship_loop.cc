@@ -10,6 +10,7 @@
 #include "tools/lgr/console.h"
 #include "tools/lgr/input_file.h"
 #include "tools/lgr/log_directory.h"
+#include "tools/lgr/ship/acknowledged_destination.h"
 #include "tools/lgr/ship_command.h"
 #include "tools/lgr/ship_destination.h"
 #include "tools/lgr/ship_reader.h"
@@ -197,11 +198,29 @@ std::unique_ptr<Destination> DestinationFor(const ShipOptions& options) {
   if (options.json == !options.to.empty()) {
     throw ToolError(ExitCode::kUsage, "ship needs either --to URL or --json");
   }
+  const TlsSettings& tls = options.tls;
+  const bool tlsOptions = !tls.caFile.empty() || !tls.certFile.empty() || !tls.keyFile.empty() ||
+                          tls.insecureSkipVerify;
+  if (!tls.keyFile.empty() && tls.certFile.empty()) {
+    throw ToolError(ExitCode::kUsage, "--key needs --cert");
+  }
+  const std::optional<TransportAddress> address = ParseTransportAddress(options.to);
+  // Options for TLS with a clear-text destination would read as a promise of
+  // encryption that nothing keeps.
+  if (tlsOptions && (!address || address->kind == TransportAddress::Kind::kRelp)) {
+    throw ToolError(ExitCode::kUsage,
+                    "--ca, --cert, --key and --insecure-skip-verify are for tls:// and "
+                    "relp+tls:// only");
+  }
   if (options.json) return MakeJsonDestination();
+  if (address) {
+    return MakeAcknowledgedDestination(MakeMessageTransport(*address, tls), PriorityFrom(options));
+  }
   const std::optional<Endpoint> endpoint = ParseEndpoint(options.to);
   if (!endpoint) {
     throw ToolError(ExitCode::kUsage,
-                    "--to must be tcp://HOST:PORT or udp://HOST:PORT, not '" + options.to + "'");
+                    "--to must be tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT, not '" +
+                        options.to + "'");
   }
   return MakeSyslogDestination(*endpoint, PriorityFrom(options));
 }
