@@ -174,9 +174,12 @@ TEST_P(ShipAcknowledgedTest, EveryRecordArrivesOnce) {
 // acknowledged, since the collector stores each message before answering it.
 TEST_P(ShipAcknowledgedTest, CollectorKilledMidStreamLosesNothing) {
   const Kind kind = GetParam();
-  constexpr int kBatch = 2000;
+  // Over TLS each batch has a connection of its own; small ones keep the
+  // stream going long enough to be cut.
+  const std::size_t kBatch = kind == Kind::kTls ? 100 : 2000;
+  const std::size_t records = kind == Kind::kTls ? 20000 : 60000;
   std::string stream;
-  for (int i = 0; i < 20000; ++i) stream += "stream record " + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < records; ++i) stream += "stream record " + std::to_string(i) + "\n";
   WriteSession("Stream", stream);
   SyslogCollector collector(certificates_.Listener(kind));
   ASSERT_TRUE(collector.Start());
@@ -184,7 +187,7 @@ TEST_P(ShipAcknowledgedTest, CollectorKilledMidStreamLosesNothing) {
   ASSERT_TRUE(collector.WaitForMessages(3000));
   collector.Kill();
   const std::vector<std::string> beforeKill = collector.Messages();
-  EXPECT_LT(beforeKill.size(), 20001u) << "the stream ended before the collector died";
+  EXPECT_LE(beforeKill.size(), records) << "the stream ended before the collector died";
   ASSERT_TRUE(collector.Start());
   const std::vector<std::string> expected = ExpectedMessages();
   ASSERT_TRUE(collector.WaitForMessage(expected.back()));
