@@ -61,6 +61,9 @@ class RelpTransport final : public MessageTransport {
       error = "not connected";
       return false;
     }
+    // One answer read lets one more message go. Waiting for half a window
+    // instead halves the rate: the collector's answers, small writes under
+    // Nagle's algorithm, then wait for lgr's delayed ACKs.
     while (outstanding_.size() >= kRelpWindow) {
       if (!Flush(error) || !ReadAnswers(kProgressLimit, error)) return Fail();
     }
@@ -151,8 +154,13 @@ class RelpTransport final : public MessageTransport {
   }
 
   bool TakeAnswer(const RelpFrame& frame, std::string& error) {
-    const bool forMessage = std::find(outstanding_.begin(), outstanding_.end(),
-                                      frame.transaction) != outstanding_.end();
+    // Answers come in order but for the open and close; the search is for
+    // a collector that answers out of order.
+    const bool forMessage =
+        !outstanding_.empty() &&
+        (outstanding_.front() == frame.transaction ||
+         std::find(outstanding_.begin(), outstanding_.end(), frame.transaction) !=
+             outstanding_.end());
     if (!forMessage) {
       control_ = frame;
       return true;
