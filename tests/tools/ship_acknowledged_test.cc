@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "format/session_file.h"
@@ -212,6 +213,43 @@ TEST_P(ShipAcknowledgedTest, CollectorKilledMidStreamLosesNothing) {
     EXPECT_EQ(copies[beforeKill[i]], 1) << "acknowledged and sent again: " << beforeKill[i];
   }
   RecordProperty("repeated", repeated);
+}
+
+// With --once lgr gives up at the first failure, and keeps the cursor after
+// the last record acknowledged, within its batch: the next run sends only
+// what the collector did not answer.
+TEST_P(ShipAcknowledgedTest, GivingUpKeepsWhatWasAcknowledged) {
+  const Kind kind = GetParam();
+  if (kind == Kind::kTls) GTEST_SKIP() << "syslog over TLS acknowledges whole batches only";
+  std::string stream;
+  for (int i = 0; i < 60000; ++i) stream += "stream record " + std::to_string(i) + "\n";
+  WriteSession("Stream", stream);
+  SyslogCollector collector(certificates_.Listener(kind));
+  ASSERT_TRUE(collector.Start());
+  // One batch for the whole stream: only the cursor within it can move.
+  ChildProcess shipper(ShipCommand(collector, kind, {"--once", "--batch", "100000"}));
+  ASSERT_TRUE(collector.WaitForMessages(3000));
+  collector.Kill();
+  const std::size_t beforeKill = collector.Messages().size();
+  const ProcessResult failed = shipper.Wait();
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  ASSERT_LT(beforeKill, 60001u) << "the stream ended before the collector died";
+  const nlohmann::json files = nlohmann::json::parse(State())["files"];
+  const std::string file = sandbox_.SessionPath("Stream", 0);
+  ASSERT_TRUE(files.contains(file)) << files;
+  EXPECT_GT(files[file]["offset"].get<std::uint64_t>(), 0u);
+
+  ASSERT_TRUE(collector.Start());
+  const ProcessResult rest = RunProcess(ShipCommand(collector, kind, {"--once"}));
+  EXPECT_EQ(rest.exitCode, 0) << rest.err;
+  const std::vector<std::string> expected = ExpectedMessages();
+  ASSERT_TRUE(collector.WaitForMessage(expected.back()));
+  collector.Stop();
+  const std::vector<std::string> stored = collector.Messages();
+  std::map<std::string, int> copies;
+  for (const std::string& message : stored) ++copies[message];
+  for (const std::string& message : expected) ASSERT_GE(copies[message], 1) << "lost: " << message;
+  EXPECT_LE(stored.size(), expected.size() + kRelpWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ShipAcknowledgedTest,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -27,8 +28,16 @@ constexpr auto kFirstRetry = std::chrono::milliseconds(100);
 constexpr auto kLongestRetry = std::chrono::milliseconds(5000);
 constexpr auto kInterruptCheck = std::chrono::milliseconds(10);
 
+// Where a record ends in its file, for a batch acknowledged in part.
+struct RecordPlace {
+  std::string file;
+  std::uint64_t end = 0;
+};
+
 struct Batch {
   std::vector<OutgoingRecord> records;
+  std::vector<RecordPlace> places;  // beside records, or empty
+  ShipState starts;   // the cursors the records were read from
   ShipState cursors;  // the cursors once the records are acknowledged
   std::size_t storedBytes = 0;
   bool full = false;
@@ -58,7 +67,10 @@ class Shipper {
     if (options_.once) RequireEveryNamedSession();
     for (;;) {
       Batch batch = Collect();
-      if (!batch.records.empty() && !DeliverUntilAcknowledged(batch)) return Stopped();
+      if (!batch.records.empty() && !DeliverUntilAcknowledged(batch)) {
+        CommitAcknowledgedPart(batch);
+        return Stopped();
+      }
       if (!batch.cursors.empty() || stateChanged_) Commit(batch);
       if (InterruptRequested()) return ExitCode::kSuccess;
       if (batch.full) continue;
@@ -142,9 +154,14 @@ class Shipper {
     const auto source = std::make_shared<const RecordSource>(
         RecordSource{hostName_, session.sessionName, session.number, file});
     const std::string timestamp = Rfc3339Utc(std::chrono::system_clock::now());
-    for (std::string& line : chunk->lines) {
-      batch.records.push_back(OutgoingRecord{source, timestamp, std::move(line)});
+    const bool placed = chunk->ends.size() == chunk->lines.size() &&
+                        batch.places.size() == batch.records.size();
+    for (std::size_t i = 0; i < chunk->lines.size(); ++i) {
+      batch.records.push_back(OutgoingRecord{source, timestamp, std::move(chunk->lines[i])});
+      if (placed) batch.places.push_back(RecordPlace{file, chunk->ends[i]});
     }
+    if (!placed) batch.places.clear();
+    batch.starts[file] = chunk->replaced ? FileCursor{} : cursor;
     batch.cursors[file] = chunk->after;
     batch.storedBytes += chunk->storedBytes;
   }
@@ -168,6 +185,21 @@ class Shipper {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(time.count()) / 1000);
     return text;
+  }
+
+  // The records that the destination acknowledged before it failed are not
+  // sent again by the next run.
+  void CommitAcknowledgedPart(const Batch& batch) {
+    const std::size_t acknowledged = std::min(destination_.Acknowledged(), batch.records.size());
+    if (acknowledged == 0 || batch.places.size() != batch.records.size()) return;
+    std::map<std::string, std::uint64_t> ends;
+    for (std::size_t i = 0; i < acknowledged; ++i) ends[batch.places[i].file] = batch.places[i].end;
+    for (const auto& [file, end] : ends) {
+      const std::optional<FileCursor> cursor =
+          CursorAt(PathFromString(file), batch.starts.at(file), end);
+      if (cursor) state_[file] = *cursor;
+    }
+    SaveShipState(statePath_, state_);
   }
 
   void Commit(const Batch& batch) {

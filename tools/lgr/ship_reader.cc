@@ -91,7 +91,19 @@ std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const 
   chunk.storedBytes = taken;
   chunk.limited = bytes.size() == limits.bytes || taken < whole;
   chunk.after = Advance(file, start, start.offset + taken);
+  for (std::size_t end = 0; (end = bytes.find(kStoredRecordEnd, end)) < taken;) {
+    chunk.ends.push_back(start.offset + ++end);
+  }
+  if (chunk.ends.size() < chunk.lines.size()) chunk.ends.push_back(start.offset + taken);
+  if (chunk.ends.size() != chunk.lines.size()) chunk.ends.clear();
   return chunk;
+}
+
+std::optional<FileCursor> CursorAt(const std::filesystem::path& path, const FileCursor& base,
+                                   std::uint64_t offset) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return Advance(file, base, offset);
 }
 
 }  // namespace lgr

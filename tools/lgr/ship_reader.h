@@ -15,6 +15,9 @@ namespace lgr {
 struct RecordChunk {
   std::vector<std::string> lines;  // decoded, without their line feeds
   FileCursor after;                // the cursor once these lines are acknowledged
+  // The stored offset after each line, for a cursor within the chunk; empty
+  // when it cannot be told.
+  std::vector<std::uint64_t> ends;
   std::uint64_t storedBytes = 0;   // what the lines took in the file
   bool replaced = false;           // the file no longer matched the cursor: read from its start
   bool limited = false;            // a limit stopped the read: the file may hold more now
@@ -33,6 +36,11 @@ struct ReadLimits {
 // last line without a line feed is taken only when the session is finished (a
 // newer one of its name exists). Nothing when the file cannot be opened
 // (rotation deleted it).
+// The cursor after the stored offset, from base (the cursor the chunk was
+// read from, or none when it was replaced). Nothing when the file is gone.
+std::optional<FileCursor> CursorAt(const std::filesystem::path& path, const FileCursor& base,
+                                   std::uint64_t offset);
+
 std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const FileCursor& cursor,
                                        const ReadLimits& limits, bool finished);
 
