@@ -262,6 +262,27 @@ INSTANTIATE_TEST_SUITE_P(Transports, ShipAcknowledgedTest,
 
 class ShipCertificateTest : public ShipAcknowledgedTest {};
 
+// rsyslog's GnuTLS driver closes without a close_notify of its own: its
+// orderly end, after lgr's close_notify, acknowledges the batch as over TCP.
+TEST_F(ShipCertificateTest, ACollectorThatClosesWithoutCloseNotifyAcknowledgesByItsEnd) {
+  ASSERT_TRUE(UnixFileExists("/usr/lib/x86_64-linux-gnu/rsyslog/lmnsd_gtls.so"))
+      << "install rsyslog-gnutls";
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += "record " + std::to_string(i) + "\n";
+  WriteSession("Gnu", many);
+  SyslogCollector::Listener listener = certificates_.Listener(Kind::kTls);
+  listener.tlsDriver = "gtls";
+  SyslogCollector collector(listener);
+  ASSERT_TRUE(collector.Start());
+  const ProcessResult ship =
+      RunProcess(ShipCommand(collector, Kind::kTls, {"--once", "--batch", "700"}));
+  ASSERT_EQ(ship.exitCode, 0) << ship.err;
+  const std::vector<std::string> expected = ExpectedMessages();
+  ASSERT_TRUE(collector.WaitForMessages(expected.size()));
+  collector.Stop();
+  EXPECT_EQ(collector.Messages(), expected);
+}
+
 // Refused before a record is sent, whatever the transport: exit 1 with
 // --once, the reason on stderr, no cursor moved, nothing stored.
 TEST_F(ShipCertificateTest, CertificatesThatDoNotVerifyAreRefused) {

@@ -58,7 +58,8 @@ std::string SyslogCollector::ListenerConfiguration() const {
   const Listener& listener = *listener_;
   const std::string port = std::to_string(port_);
   if (listener.kind == Listener::Kind::kTls) {
-    return "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
+    return "module(load=\"imtcp\" streamDriver.name=\"" + listener.tlsDriver +
+           "\" streamDriver.mode=\"1\" "
            "streamDriver.authMode=\"" +
            std::string(listener.requireClientCertificate ? "x509/certvalid" : "anon") +
            "\")\n"

@@ -31,6 +31,8 @@ class SyslogCollector {
     // must chain to, and the collector's own certificate and key.
     std::string ca, certificate, key;
     bool requireClientCertificate = false;
+    // imtcp's TLS: "ossl" answers lgr's close_notify, "gtls" closes without.
+    std::string tlsDriver = "ossl";
   };
   explicit SyslogCollector(Listener listener) : listener_(std::move(listener)) {}
   // Stops the collector if it still runs.

@@ -29,6 +29,11 @@ class ByteStream {
   // sends only after it has read every record before ours. Plain TCP: sends
   // FIN and answers true.
   virtual bool Finish(std::chrono::milliseconds limit, std::string& error) = 0;
+  // After Receive answered the end of the stream: whether the end was
+  // orderly, not a reset that the system let through as one. A peer that
+  // closes with bytes unread resets the connection, so an orderly end means
+  // it read everything. Waits at most limit for the closing handshake.
+  virtual bool EndedInOrder(std::chrono::milliseconds limit, std::string& error) = 0;
 };
 
 // Resolves host and connects over TCP to the first address that answers.

@@ -1,12 +1,15 @@
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "tools/lgr/ship/byte_stream.h"
 
@@ -57,6 +60,30 @@ class PosixTcpStream final : public ByteStream {
     if (shutdown(descriptor_, SHUT_WR) == 0) return true;
     error = Reason(errno);
     return false;
+  }
+
+  // Once the peer's FIN is in, recv answers 0 even when a reset follows.
+  // Until the peer has acknowledged every byte (an empty send queue) the
+  // end is not proven; a reset shows as SO_ERROR.
+  bool EndedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int pending = 0;
+      int failure = 0;
+      socklen_t length = sizeof failure;
+      if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+      if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
+      if (failure != 0) {
+        error = Reason(failure);
+        return false;
+      }
+      if (pending == 0) return true;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "the collector did not acknowledge the end of the batch in time";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
  private:

@@ -111,7 +111,8 @@ class OpenSslStream final : public ByteStream {
   }
 
   // SSL_shutdown sends close_notify; the collector's own follows once it has
-  // read every record before it. A TCP end without it proves nothing.
+  // read every record before it. Some collectors (rsyslog with GnuTLS) close
+  // without one: their orderly TCP end then acknowledges as over plain TCP.
   bool Finish(std::chrono::milliseconds limit, std::string& error) override {
     limit_ = limit;
     if (SSL_shutdown(ssl_) < 0) {
@@ -127,10 +128,18 @@ class OpenSslStream final : public ByteStream {
         return false;
       }
       if (received < 0) {
+        if (plainEnded_) {
+          error.clear();
+          return plain_->EndedInOrder(limit, error);
+        }
         if (error.empty()) error = "the collector closed the connection without ending TLS";
         return false;
       }
     }
+  }
+
+  bool EndedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    return plain_->EndedInOrder(limit, error);
   }
 
  private:
@@ -183,6 +192,7 @@ class OpenSslStream final : public ByteStream {
           BIO_set_retry_read(bio);
           return -1;
         }
+        if (received == 0) self->plainEnded_ = true;
         return static_cast<int>(received);
       });
       BIO_meth_set_ctrl(made, [](BIO*, int command, long, void*) -> long {
@@ -198,6 +208,7 @@ class OpenSslStream final : public ByteStream {
   SSL* ssl_ = nullptr;
   std::chrono::milliseconds limit_{0};
   bool timedOut_ = false;
+  bool plainEnded_ = false;  // the TCP stream under TLS has ended
   std::string ioError_;
 };
 

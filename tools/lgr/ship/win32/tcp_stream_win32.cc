@@ -80,6 +80,21 @@ class WinsockTcpStream final : public ByteStream {
     return false;
   }
 
+  // Winsock reports a reset that came after the FIN as an error of the
+  // receive or of SO_ERROR; there is no call for the bytes the peer has not
+  // acknowledged yet, so an end still on its way counts as orderly.
+  bool EndedInOrder(std::chrono::milliseconds, std::string& error) override {
+    int failure = 0;
+    int length = sizeof failure;
+    if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &length) !=
+        0) {
+      failure = WSAGetLastError();
+    }
+    if (failure == 0) return true;
+    error = Reason(failure);
+    return false;
+  }
+
  private:
   SOCKET handle_;
 };

@@ -335,8 +335,16 @@ class SchannelStream final : public ByteStream {
         error = "the collector did not confirm the end of the batch in time";
         return false;
       }
+      if (received < 0 && plainEnded_) {
+        error.clear();
+        return plain_->EndedInOrder(limit, error);
+      }
       if (received < 0) return false;
     }
+  }
+
+  bool EndedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    return plain_->EndedInOrder(limit, error);
   }
 
  private:
@@ -534,6 +542,7 @@ class SchannelStream final : public ByteStream {
         return 0;
       }
       if (received == 0) {
+        plainEnded_ = true;
         error = "the collector closed the connection without ending TLS";
         return -1;
       }
@@ -555,6 +564,7 @@ class SchannelStream final : public ByteStream {
   std::string decrypted_;  // decrypted, not yet taken
   bool ended_ = false;
   bool emptyRecord_ = false;  // the last record decrypted held no data
+  bool plainEnded_ = false;   // the TCP stream under TLS has ended
 };
 
 }  // namespace
