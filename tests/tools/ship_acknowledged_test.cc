@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, ShipAcknowledgedTest,
 class ShipCertificateTest : public ShipAcknowledgedTest {};
 
 // rsyslog's GnuTLS driver closes without a close_notify of its own: its
-// orderly end, after lgr's close_notify, acknowledges the batch as over TCP.
+// orderly end, after lgr's close_notify, acknowledges the batch as over TCP
+// where the system can tell that end from a reset.
 TEST_F(ShipCertificateTest, ACollectorThatClosesWithoutCloseNotifyAcknowledgesByItsEnd) {
   ASSERT_TRUE(UnixFileExists("/usr/lib/x86_64-linux-gnu/rsyslog/lmnsd_gtls.so"))
       << "install rsyslog-gnutls";
@@ -276,6 +277,13 @@ TEST_F(ShipCertificateTest, ACollectorThatClosesWithoutCloseNotifyAcknowledgesBy
   ASSERT_TRUE(collector.Start());
   const ProcessResult ship =
       RunProcess(ShipCommand(collector, Kind::kTls, {"--once", "--batch", "700"}));
+#ifdef _WIN32
+  // lgr.exe cannot tell such an end from a reset, so it takes it for none.
+  EXPECT_EQ(ship.exitCode, 1) << ship.err;
+  EXPECT_NE(ship.err.find("without answering lgr's close_notify"), std::string::npos) << ship.err;
+  EXPECT_EQ(State().find("Gnu0"), std::string::npos) << State();
+  return;
+#endif
   ASSERT_EQ(ship.exitCode, 0) << ship.err;
   const std::vector<std::string> expected = ExpectedMessages();
   ASSERT_TRUE(collector.WaitForMessages(expected.size()));

@@ -80,18 +80,12 @@ class WinsockTcpStream final : public ByteStream {
     return false;
   }
 
-  // Winsock reports a reset that came after the FIN as an error of the
-  // receive or of SO_ERROR; there is no call for the bytes the peer has not
-  // acknowledged yet, so an end still on its way counts as orderly.
+  // Under Wine a reset that arrives while no receive waits reads as an
+  // orderly end, and no call counts the bytes the peer has not acknowledged:
+  // an end without more proof is never taken for one.
   bool EndedInOrder(std::chrono::milliseconds, std::string& error) override {
-    int failure = 0;
-    int length = sizeof failure;
-    if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &length) !=
-        0) {
-      failure = WSAGetLastError();
-    }
-    if (failure == 0) return true;
-    error = Reason(failure);
+    error = "the collector closed the connection without answering lgr's close_notify, "
+            "which lgr.exe cannot tell from a reset";
     return false;
   }
 
