@@ -18,7 +18,8 @@ bool HoldsBufferedBytes(const std::FILE* stream) {
   return stream->_cnt > 0 || stream->_ptr != stream->_base;
 }
 
-// As the C runtime would write it, for a stream this file cannot write past.
+// The C runtime's own path, for a stream in a state that only it can
+// reconcile with the file.
 void WriteThroughStream(std::FILE* stream, const void* data, std::size_t size) {
   std::fwrite(data, size, 1, stream);
   std::fflush(stream);
