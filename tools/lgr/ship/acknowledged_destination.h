@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "tools/lgr/ship/message_transport.h"
-#include "tools/lgr/ship_destination.h"
+#include "tools/lgr/ship/ship_destination.h"
 
 namespace lgr {
 

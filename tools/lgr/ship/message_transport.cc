@@ -5,7 +5,7 @@
 #include <set>
 
 #include "tools/lgr/ship/relp_frame.h"
-#include "tools/lgr/syslog_message.h"
+#include "tools/lgr/ship/syslog_message.h"
 
 namespace lgr {
 namespace {
