@@ -15,7 +15,7 @@
  *
  *   field          32-bit Windows   64-bit Windows
  *   table pointer   0 (4 bytes)      0 (8 bytes)
- *   lock            4 (24 bytes)     8 (40 bytes, a CRITICAL_SECTION)
+ *   lock            4 (24 bytes)     8 (40 bytes, a CRITICAL_SECTION's room)
  *   file           28 (4 bytes)     48 (8 bytes)
  *   level          32 (4 bytes)     56 (4 bytes)
  *   registryRoot   36 (260 bytes)   60 (260 bytes)

@@ -294,6 +294,11 @@ TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
       {{"--to", "http://127.0.0.1:1", "--once"}, kUsage},
       {{"--to", "tcp://127.0.0.1:1", "--facility", "nope", "--once"}, kUsage},
       {{"--to", "tcp://127.0.0.1:1", "--once"}, 1},
+      {{"--to", "relp://127.0.0.1:1", "--once"}, 1},
+      // TLS options with a clear-text transport, or a key without its certificate.
+      {{"--to", "tcp://127.0.0.1:1", "--ca", "ca.pem", "--once"}, kUsage},
+      {{"--to", "relp://127.0.0.1:1", "--insecure-skip-verify", "--once"}, kUsage},
+      {{"--to", "tls://127.0.0.1:1", "--key", "key.pem", "--once"}, kUsage},
   };
   for (const auto& c : cases) {
     const ProcessResult result = RunProcess(ShipCommand(c.arguments));

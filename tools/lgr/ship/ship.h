@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lgr/ship/tls_stream.h"
 #include "tools/lgr/tool_error.h"
 
 namespace lgr {
@@ -28,6 +29,7 @@ struct ShipOptions {
   std::string registryRoot;
   // Ship files that do not begin with a session header too.
   bool anyFile = false;
+  TlsSettings tls;  // tls:// and relp+tls://
 };
 
 ExitCode RunShip(const ShipOptions& options);

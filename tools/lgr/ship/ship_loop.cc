@@ -13,6 +13,7 @@
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
 #include "tools/lgr/read/session_header.h"
+#include "tools/lgr/ship/acknowledged_destination.h"
 #include "tools/lgr/ship/held_file.h"
 #include "tools/lgr/ship/ship.h"
 #include "tools/lgr/ship/ship_destination.h"
@@ -43,8 +44,16 @@ constexpr auto kStatusInterval = std::chrono::seconds(2);
 constexpr auto kBatchGap = std::chrono::milliseconds(50);
 constexpr auto kIdleWait = std::chrono::hours(1);
 
+// Where a record ends in its file, for a batch acknowledged in part.
+struct RecordPlace {
+  std::string file;
+  std::uint64_t end = 0;
+};
+
 struct Batch {
   std::vector<OutgoingRecord> records;
+  std::vector<RecordPlace> places;  // beside records, or empty
+  ShipState starts;   // the cursors the records were read from
   ShipState cursors;  // the cursors once the records are acknowledged
   std::set<std::string> drained;  // deleted files read to their end by this batch
   std::size_t storedBytes = 0;
@@ -109,6 +118,7 @@ class Shipper {
       lastCollect = Clock::now();
       Batch batch = Collect();
       if (!batch.records.empty() && !DeliverUntilAcknowledged(batch)) {
+        CommitAcknowledgedPart(batch);
         WriteStatus(true);
         return Stopped();
       }
@@ -417,9 +427,14 @@ class Shipper {
       const auto source = std::make_shared<const RecordSource>(RecordSource{
           hostName_, tracked.entry.sessionName, tracked.entry.number, file});
       const std::string timestamp = Rfc3339Utc(std::chrono::system_clock::now());
-      for (std::string& line : chunk.lines) {
-        batch.records.push_back(OutgoingRecord{source, timestamp, std::move(line)});
+      const bool placed = chunk.ends.size() == chunk.lines.size() &&
+                          batch.places.size() == batch.records.size();
+      for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
+        batch.records.push_back(OutgoingRecord{source, timestamp, std::move(chunk.lines[i])});
+        if (placed) batch.places.push_back(RecordPlace{file, chunk.ends[i]});
       }
+      if (!placed) batch.places.clear();
+      batch.starts[file] = chunk.change == FileChange::kNone ? cursor : FileCursor{};
       batch.cursors[file] = chunk.after;
       batch.storedBytes += chunk.storedBytes;
     }
@@ -464,6 +479,21 @@ class Shipper {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(time.count()) / 1000);
     return text;
+  }
+
+  // The records that the destination acknowledged before it failed are not
+  // sent again by the next run.
+  void CommitAcknowledgedPart(const Batch& batch) {
+    const std::size_t acknowledged = std::min(destination_.Acknowledged(), batch.records.size());
+    if (acknowledged == 0 || batch.places.size() != batch.records.size()) return;
+    std::map<std::string, std::uint64_t> ends;
+    for (std::size_t i = 0; i < acknowledged; ++i) ends[batch.places[i].file] = batch.places[i].end;
+    for (const auto& [file, end] : ends) {
+      const auto tracked = tracked_.find(file);
+      if (tracked == tracked_.end()) continue;
+      state_[file] = CursorAt(*tracked->second.file, batch.starts.at(file), end);
+    }
+    SaveShipState(statePath_, state_);
   }
 
   void Commit(const Batch& batch) {
@@ -569,11 +599,29 @@ std::unique_ptr<Destination> DestinationFor(const ShipOptions& options) {
   if (options.json == !options.to.empty()) {
     throw ToolError(ExitCode::kUsage, "ship needs either --to URL or --json");
   }
+  const TlsSettings& tls = options.tls;
+  const bool tlsOptions = !tls.caFile.empty() || !tls.certFile.empty() || !tls.keyFile.empty() ||
+                          tls.insecureSkipVerify;
+  if (!tls.keyFile.empty() && tls.certFile.empty()) {
+    throw ToolError(ExitCode::kUsage, "--key needs --cert");
+  }
+  const std::optional<TransportAddress> address = ParseTransportAddress(options.to);
+  // Options for TLS with a clear-text destination would read as a promise of
+  // encryption that nothing keeps.
+  if (tlsOptions && (!address || address->kind == TransportAddress::Kind::kRelp)) {
+    throw ToolError(ExitCode::kUsage,
+                    "--ca, --cert, --key and --insecure-skip-verify are for tls:// and "
+                    "relp+tls:// only");
+  }
   if (options.json) return MakeJsonDestination();
+  if (address) {
+    return MakeAcknowledgedDestination(MakeMessageTransport(*address, tls), PriorityFrom(options));
+  }
   const std::optional<Endpoint> endpoint = ParseEndpoint(options.to);
   if (!endpoint) {
     throw ToolError(ExitCode::kUsage,
-                    "--to must be tcp://HOST:PORT or udp://HOST:PORT, not '" + options.to + "'");
+                    "--to must be tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT, not '" +
+                        options.to + "'");
   }
   return MakeSyslogDestination(*endpoint, PriorityFrom(options));
 }

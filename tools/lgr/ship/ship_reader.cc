@@ -118,7 +118,16 @@ RecordChunk ReadRecords(HeldFile& file, std::uint64_t size, const FileCursor& cu
   chunk.storedBytes = taken;
   chunk.limited = !atEnd || taken < whole;
   chunk.after = Advance(file, size, start, start.offset + taken);
+  for (std::size_t end = 0; (end = bytes.find(kStoredRecordEnd, end)) < taken;) {
+    chunk.ends.push_back(start.offset + ++end);
+  }
+  if (chunk.ends.size() < chunk.lines.size()) chunk.ends.push_back(start.offset + taken);
+  if (chunk.ends.size() != chunk.lines.size()) chunk.ends.clear();
   return chunk;
+}
+
+FileCursor CursorAt(HeldFile& file, const FileCursor& base, std::uint64_t offset) {
+  return Advance(file, offset, base, offset);
 }
 
 }  // namespace lgr

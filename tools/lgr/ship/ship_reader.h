@@ -29,6 +29,9 @@ enum class FileChange {
 struct RecordChunk {
   std::vector<std::string> lines;  // decoded, without their line feeds
   FileCursor after;                // the cursor once these lines are acknowledged
+  // The stored offset after each line, for a cursor within the chunk; empty
+  // when it cannot be told.
+  std::vector<std::uint64_t> ends;
   std::uint64_t storedBytes = 0;   // what the lines took in the file
   FileChange change = FileChange::kNone;
   bool limited = false;  // a limit stopped the read: the file may hold more now
@@ -51,6 +54,10 @@ struct ReadLimits {
 // file holds past the cursor.
 RecordChunk ReadRecords(HeldFile& file, std::uint64_t size, const FileCursor& cursor,
                         const ReadLimits& limits, bool finished);
+
+// The cursor at the stored offset, from base (the cursor the chunk was read
+// from, or none when the file was replaced).
+FileCursor CursorAt(HeldFile& file, const FileCursor& base, std::uint64_t offset);
 
 }  // namespace lgr
 
