@@ -266,6 +266,7 @@ class Shipper {
     }
     TrackedFile& tracked = found->second;
     tracked.entry = session;
+    tracked.size = std::max<std::uint64_t>(tracked.size, session.size);
     tracked.listed = true;
     tracked.newerExists = newerExists;
   }
@@ -388,10 +389,12 @@ class Shipper {
     // A directory that is away for now is waited for; its files are found
     // again when it is back.
     const bool directoryThere = fs::is_directory(tracked.entry.path.parent_path(), error);
-    if (directoryThere && tracked.size > shipped) {
+    if (directoryThere && (tracked.size > shipped || !tracked.readToEnd)) {
       ++sessionsSkipped_;
-      Note(AboutPath(path) + "deleted before " + std::to_string(tracked.size - shipped) +
-           " bytes of it could be read");
+      Note(AboutPath(path) + "deleted before " +
+           (tracked.size > shipped ? std::to_string(tracked.size - shipped) + " bytes of it"
+                                   : std::string("it")) +
+           " could be read");
     }
     tracked_.erase(path);
   }
