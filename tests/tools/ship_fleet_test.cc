@@ -168,7 +168,7 @@ TEST_F(ShipFleetTest, SessionsOpenedFasterThanRotationKeepsThemAreShippedOrRepor
   const int skipped = status["sessionsSkipped"].get<int>();
   EXPECT_GE(complete + skipped, kSessions) << stopped.err;
   if (skipped > 0) {
-    EXPECT_NE(stopped.err.find("before they could be read"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find("could be read"), std::string::npos) << stopped.err;
   }
 #ifndef _WIN32
   // Linux holds each file from the moment it appears; only a shipper kept

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "format/encoding.h"
 #include "format/session_file.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
@@ -214,6 +215,8 @@ class Shipper {
       }
     }
     for (auto& [path, tracked] : tracked_) tracked.listed = false;
+    std::vector<SessionEntry> seen = sessions;
+    AdoptEarlyOpened(seen);
     std::map<std::string, std::int32_t> newest;  // the highest number listed of each name
     // Grouped by resolved name, each name's newest last: a session is
     // finished only when a newer one of its own name follows it.
@@ -229,9 +232,63 @@ class Shipper {
       auto [at, added] = newest.emplace(session.sessionName, session.number);
       if (!added) at->second = std::max(at->second, session.number);
     }
-    NoteSkippedNumbers(sessions);
+    NoteSkippedNumbers(seen);
     if (logDirectory) ForgetRotatedFiles(*logDirectory, newest);
     firstListing_ = false;
+  }
+
+  // Files the watch opened the moment they appeared. Those still in the
+  // directory wait for the listing (which says whose they are); those that
+  // rotation already deleted are read from the held file under the reading
+  // of their name that the shipper knows.
+  void AdoptEarlyOpened(std::vector<SessionEntry>& seen) {
+    for (auto& [path, file] : watch_->TakeOpened()) {
+      if (tracked_.count(path)) continue;
+      const std::optional<FileLook> look = file->Look();
+      if (!look) continue;
+      if (!look->unlinked) {
+        earlyOpened_[path] = std::move(file);
+        continue;
+      }
+      const std::optional<SessionEntry> entry = DeletedEntry(path, *file, look->size);
+      if (!entry) continue;
+      TrackedFile adopted;
+      adopted.entry = *entry;
+      adopted.file = std::move(file);
+      adopted.newerExists = true;
+      adopted.size = look->size;
+      tracked_.emplace(path, std::move(adopted));
+      seen.push_back(*entry);
+    }
+    if (earlyOpened_.size() > 4096) earlyOpened_.clear();
+  }
+
+  std::optional<SessionEntry> DeletedEntry(const std::string& path, HeldFile& file,
+                                           std::uint64_t size) const {
+    const fs::path where = PathFromString(path);
+    const auto readings = format::SessionFileNameReadings(where.filename().string());
+    const format::ParsedSessionFileName* chosen = nullptr;
+    for (const auto& reading : readings) {
+      const bool asked = std::find(options_.names.begin(), options_.names.end(),
+                                   reading.sessionName) != options_.names.end();
+      if (asked || (options_.names.empty() && highestSeen_.count(reading.sessionName))) {
+        chosen = &reading;
+        break;
+      }
+    }
+    if (!chosen && options_.names.empty() && !readings.empty()) chosen = &readings.front();
+    if (!chosen) return std::nullopt;
+    if (!options_.anyFile) {
+      std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(size, 256)), '\0');
+      start.resize(file.ReadAt(0, start.data(), start.size()));
+      if (!IsSessionFileStart(format::Decode(start))) return std::nullopt;
+    }
+    SessionEntry entry;
+    entry.path = where;
+    entry.sessionName = chosen->sessionName;
+    entry.number = chosen->number;
+    entry.size = size;
+    return entry;
   }
 
   void ReportNotSessionFile(const SessionEntry& session) {
@@ -251,7 +308,13 @@ class Shipper {
       found = tracked_.end();
     }
     if (found == tracked_.end()) {
-      std::unique_ptr<HeldFile> file = HeldFile::Open(session.path);
+      std::unique_ptr<HeldFile> file;
+      const auto early = earlyOpened_.find(path);
+      if (early != earlyOpened_.end()) {
+        if (early->second->IsAt(session.path)) file = std::move(early->second);
+        earlyOpened_.erase(early);
+      }
+      if (!file) file = HeldFile::Open(session.path);
       if (!file) {
         if (!state_.count(path) && refusedFiles_.insert(path).second) {
           ++sessionsSkipped_;
@@ -574,6 +637,7 @@ class Shipper {
   ShipState state_;
   std::unique_ptr<ShipWatch> watch_;
   std::map<std::string, TrackedFile> tracked_;
+  std::map<std::string, std::unique_ptr<HeldFile>> earlyOpened_;
   std::map<std::string, std::int32_t> highestSeen_;
   std::set<std::string> refusedFiles_;
   bool subDirectoryNames_ = false;

@@ -9,7 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+
+#include "tools/lgr/ship/held_file.h"
 
 namespace lgr {
 
@@ -33,6 +37,12 @@ class ShipWatch {
   // Sleeps for the whole time unless interrupted; changes wait for the next
   // Wait.
   virtual void Pause(std::chrono::milliseconds time) = 0;
+  // The session files (*.lgr) that appeared in the log directory since the
+  // last call, each opened the moment it appeared, while the shipper may
+  // have been busy delivering: a host in a crash loop creates and rotation
+  // deletes them faster than a batch is acknowledged. By path; empty where
+  // files cannot be held (Windows).
+  virtual std::map<std::string, std::unique_ptr<HeldFile>> TakeOpened() { return {}; }
 };
 
 std::unique_ptr<ShipWatch> MakeShipWatch();
