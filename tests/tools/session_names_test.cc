@@ -327,6 +327,17 @@ TEST_F(SessionNamesTest, LinksAndFifosInALogDirectoryAreSkippedWithAMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(UnixFileExists(UnixPathOf(done)));
+  // Under Wine, removing the scratch directory would open the FIFO and wait
+  // for a writer: it goes first, the Linux way.
+  struct RemoveFifo {
+    std::string path;
+    ~RemoveFifo() {
+      StartUnixProgram({"/bin/rm", "-f", path});
+      for (int i = 0; i < 200 && UnixFileExists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+  } removeFifo{directory + "/Net8.lgr"};
   const std::string host = sandbox().hostDirectory();
 
   const auto expectSkipped = [](const ProcessResult& result, const std::string& what) {
