@@ -1,8 +1,8 @@
 #include <dlfcn.h>
 
-#include "platform/dynamic_library.h"
+#include "loader/dynamic_library.h"
 
-namespace platform {
+namespace loader {
 
 DynamicLibrary::DynamicLibrary(const std::string& path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -22,4 +22,4 @@ void* DynamicLibrary::Symbol(const char* name) const {
 
 const char* DynamicLibrary::ComponentFileName() { return "liblogger.so"; }
 
-}  // namespace platform
+}  // namespace loader

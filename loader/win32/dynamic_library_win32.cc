@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "platform/dynamic_library.h"
+#include "loader/dynamic_library.h"
 
-namespace platform {
+namespace loader {
 
 DynamicLibrary::DynamicLibrary(const std::string& path) {
   handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
@@ -22,4 +22,4 @@ void* DynamicLibrary::Symbol(const char* name) const {
 
 const char* DynamicLibrary::ComponentFileName() { return "Logger.dll"; }
 
-}  // namespace platform
+}  // namespace loader

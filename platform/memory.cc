@@ -15,7 +15,7 @@ class HeapMemory final : public Memory {
 }  // namespace
 
 Memory* DefaultMemory() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<HeapMemory>);
   static HeapMemory memory;
   return &memory;

@@ -1,12 +1,12 @@
 // Loading a shared library at run time, as a host loads the component:
 // LoadLibraryA and GetProcAddress on Windows, dlopen and dlsym on POSIX.
 // Used by hosts and tests, never by the component itself.
-#ifndef LOGGER_PLATFORM_DYNAMIC_LIBRARY_H_
-#define LOGGER_PLATFORM_DYNAMIC_LIBRARY_H_
+#ifndef LOGGER_LOADER_DYNAMIC_LIBRARY_H_
+#define LOGGER_LOADER_DYNAMIC_LIBRARY_H_
 
 #include <string>
 
-namespace platform {
+namespace loader {
 
 class DynamicLibrary {
  public:
@@ -31,6 +31,6 @@ class DynamicLibrary {
   std::string error_;
 };
 
-}  // namespace platform
+}  // namespace loader
 
-#endif  // LOGGER_PLATFORM_DYNAMIC_LIBRARY_H_
+#endif  // LOGGER_LOADER_DYNAMIC_LIBRARY_H_
