@@ -2,8 +2,8 @@
 # it archives them: each program and DLL of each width gives its debug
 # information to a file of its own, NAME.debug, which goes to the debug
 # archive in the same place (win32/bin/Logger.dll.debug); the shipped file
-# is stripped and names that file in its .gnu_debuglink, so that gdb and
-# winedbg find it beside the DLL once both archives are unpacked together.
+# is stripped and names that file in its .gnu_debuglink, so that gdb finds
+# it beside the DLL once both archives are unpacked together.
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
 get_filename_component(top ${staged} NAME)
 set(debug_root ${CPACK_TOPLEVEL_DIRECTORY}/debug-archive)

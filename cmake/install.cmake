@@ -31,7 +31,7 @@ install(TARGETS logger EXPORT LoggerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES include/logger.h ${LOGGER_GENERATED_INCLUDE_DIR}/logger_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-# Debian compresses documentation of more than a few kilobytes.
+# Debian ships documentation compressed, the copyright file excepted.
 if(WIN32)
   install(FILES README.md DESTINATION ${LOGGER_DEVELOPMENT_DOC_DIR} COMPONENT development)
 else()
