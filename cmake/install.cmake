@@ -41,7 +41,6 @@ endif()
 if(WIN32)
   install(FILES boundary/Logger.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   if(TARGET logger_msvc_import_library)
-    get_target_property(LOGGER_MSVC_IMPORT_LIBRARY logger_msvc_import_library LOGGER_FILE)
     install(FILES ${LOGGER_MSVC_IMPORT_LIBRARY}
       DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   endif()

@@ -22,5 +22,3 @@ add_custom_command(OUTPUT ${LOGGER_MSVC_IMPORT_LIBRARY}
   DEPENDS ${PROJECT_SOURCE_DIR}/boundary/Logger.def
   COMMENT "Writing Logger.lib for MSVC hosts")
 add_custom_target(logger_msvc_import_library ALL DEPENDS ${LOGGER_MSVC_IMPORT_LIBRARY})
-# The install rules, in another directory, find the file by the target.
-set_property(TARGET logger_msvc_import_library PROPERTY LOGGER_FILE ${LOGGER_MSVC_IMPORT_LIBRARY})
