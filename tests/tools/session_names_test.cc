@@ -177,6 +177,12 @@ TEST_F(SessionNamesTest, EveryCommandGivesEachFileTheNameAndNumberItsHostGaveIt)
           Lgr("cat", {host, file.owner, "--session", std::to_string(file.number)});
       EXPECT_EQ(cat.exitCode, 0) << file.file << ": " << cat.err;
       EXPECT_EQ(cat.out, kHeader + RecordOf(file) + "\n") << file.file;
+      // Named by its path, the file gets the same name and number.
+      const ProcessResult named =
+          Lgr("cat", {"--json", sandbox().logDirectory() + "/" + file.file});
+      ASSERT_FALSE(JsonLines(named.out).empty()) << named.err;
+      EXPECT_EQ(JsonLines(named.out)[0]["session"], file.owner) << file.file;
+      EXPECT_EQ(JsonLines(named.out)[0]["number"], file.number) << file.file;
     }
     for (const auto& [owner, file] : newest) {
       const ProcessResult cat = Lgr("cat", {host, owner});
