@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/file_system.h"
 
 namespace testing_support {
 
@@ -88,7 +90,9 @@ class FailingMemory final : public platform::Memory {
 };
 
 // A file system whose planned operations fail as the real ones do: no
-// directory made, no file removed, no stream opened.
+// directory made or opened, no file removed, no stream opened. Operations in
+// a directory are logged with the directory's path and the name joined, as
+// "FileSystem.RemoveFile" and "FileSystem.OpenSessionFile".
 class FailingFileSystem final : public platform::FileSystem {
  public:
   FailingFileSystem(FaultPlan& plan, platform::FileSystem* inner) : plan_(plan), inner_(inner) {}
@@ -97,9 +101,35 @@ class FailingFileSystem final : public platform::FileSystem {
     if (plan_.NextCallFails("FileSystem.MakeDirectory", path)) return false;
     return inner_->MakeDirectory(path);
   }
-  bool RemoveFile(const char* path) noexcept override {
-    if (plan_.NextCallFails("FileSystem.RemoveFile", path)) return false;
-    return inner_->RemoveFile(path);
+  platform::DirectoryHandle OpenLogDirectory(const char* path) noexcept override {
+    if (plan_.NextCallFails("FileSystem.OpenLogDirectory", path)) return nullptr;
+    const platform::DirectoryHandle directory = inner_->OpenLogDirectory(path);
+    if (directory != nullptr) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      paths_.emplace_back(directory, path);
+    }
+    return directory;
+  }
+  void CloseDirectory(platform::DirectoryHandle directory) noexcept override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      for (auto it = paths_.begin(); it != paths_.end(); ++it) {
+        if (it->first == directory) {
+          paths_.erase(it);
+          break;
+        }
+      }
+    }
+    inner_->CloseDirectory(directory);
+  }
+  bool RemoveFileIn(platform::DirectoryHandle directory, const char* name) noexcept override {
+    if (plan_.NextCallFails("FileSystem.RemoveFile", Joined(directory, name))) return false;
+    return inner_->RemoveFileIn(directory, name);
+  }
+  std::FILE* OpenSessionFileIn(platform::DirectoryHandle directory,
+                               const char* name) noexcept override {
+    if (plan_.NextCallFails("FileSystem.OpenSessionFile", Joined(directory, name))) return nullptr;
+    return inner_->OpenSessionFileIn(directory, name);
   }
   std::FILE* OpenSessionFile(const char* path) noexcept override {
     if (plan_.NextCallFails("FileSystem.OpenSessionFile", path)) return nullptr;
@@ -107,8 +137,19 @@ class FailingFileSystem final : public platform::FileSystem {
   }
 
  private:
+  // The directory's path as it was opened (the core passes it with its
+  // trailing separator), then the name.
+  std::string Joined(platform::DirectoryHandle directory, const char* name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& [handle, path] : paths_) {
+      if (handle == directory) return path + name;
+    }
+    return name;
+  }
   FaultPlan& plan_;
   platform::FileSystem* inner_;
+  std::mutex mutex_;
+  std::vector<std::pair<platform::DirectoryHandle, std::string>> paths_;
 };
 
 // A clock whose planned formatting fails, leaving the empty text.
