@@ -178,32 +178,40 @@ class FailingTimeText final : public platform::TimeText {
 
 // A store whose planned calls answer a failing status: a key that cannot be
 // opened (no handle given), a value that cannot be read or set.
+// By default a key answers "access denied" and a value "not found"; with
+// FailWith every planned call answers the status given instead (the store's
+// answer to EMFILE, EIO, EACCES and the like: platform::registry_status).
 class FailingRegistry final : public platform::Registry {
  public:
   FailingRegistry(FaultPlan& plan, platform::Registry* inner) : plan_(plan), inner_(inner) {}
+  void FailWith(long status) { status_ = status; }
   long CreateKey(const char* subKey, platform::RegistryKey* key) noexcept override {
-    if (plan_.NextCallFails("Registry.CreateKey", subKey)) return kInjectedAccessDenied;
+    if (plan_.NextCallFails("Registry.CreateKey", subKey)) return Status(kInjectedAccessDenied);
     return inner_->CreateKey(subKey, key);
   }
   long OpenKey(const char* subKey, platform::RegistryKey* key) noexcept override {
-    if (plan_.NextCallFails("Registry.OpenKey", subKey)) return kInjectedNotFound;
+    if (plan_.NextCallFails("Registry.OpenKey", subKey)) return Status(kInjectedNotFound);
     return inner_->OpenKey(subKey, key);
   }
   long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
-    if (plan_.NextCallFails("Registry.QueryValue", valueName)) return kInjectedNotFound;
+    if (plan_.NextCallFails("Registry.QueryValue", valueName)) return Status(kInjectedNotFound);
     return inner_->QueryValue(key, valueName, data, size);
   }
   long SetDwordValue(platform::RegistryKey key, const char* valueName,
                      std::uint32_t value) noexcept override {
-    if (plan_.NextCallFails("Registry.SetDwordValue", valueName)) return kInjectedAccessDenied;
+    if (plan_.NextCallFails("Registry.SetDwordValue", valueName)) {
+      return Status(kInjectedAccessDenied);
+    }
     return inner_->SetDwordValue(key, valueName, value);
   }
   void CloseKey(platform::RegistryKey key) noexcept override { inner_->CloseKey(key); }
 
  private:
+  long Status(long byDefault) const { return status_ != 0 ? status_ : byDefault; }
   FaultPlan& plan_;
   platform::Registry* inner_;
+  long status_ = 0;
 };
 
 // Named locks whose planned acquisitions find no lock (the caller goes on
@@ -248,6 +256,7 @@ class ScopedFaultyEnv {
         scope_(Wrap(inner, services)) {}
   FaultPlan& plan() { return plan_; }
   const FaultPlan& plan() const { return plan_; }
+  FailingRegistry& registry() { return registry_; }
 
  private:
   platform::Env Wrap(platform::Env env, unsigned services) {
