@@ -69,65 +69,12 @@ bool IsUnderWine() {
   return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// Room for a final path, with the "\\?\" that the system puts before it:
-// files opened relative to a directory may lie deeper than MAX_PATH.
-constexpr std::size_t kPathCapacity = 4 * MAX_PATH;
-
-// Into a buffer of kPathCapacity; false when the system cannot tell.
-bool FinalPath(HANDLE handle, WCHAR* path) {
-  const DWORD length = GetFinalPathNameByHandleW(handle, path, kPathCapacity, FILE_NAME_NORMALIZED);
-  return length > 0 && length < kPathCapacity;
-}
-
 // A name of the host's ANSI text in UTF-16, as the ANSI file calls turn it;
 // false when it does not fit capacity.
 bool WideName(const char* name, WCHAR* wide, int capacity, int* length) {
   const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
   *length = MultiByteToWideChar(codePage, 0, name, -1, wide, capacity);
   return *length > 1;
-}
-
-// Wine shows a host system's link to a file as the file itself, with no
-// reparse attribute, and opens its target; only the path that the handle
-// really reached tells the two apart: it must be the held directory's own
-// path and the name. Windows marks its own links, so the question is asked
-// under Wine alone. Nothing is allocated: the file may already have been
-// made, and a check that fails on memory would leave it.
-bool IsReachedDirectly(HANDLE file, HANDLE directory, const char* name) {
-  if (!IsUnderWine()) return true;
-  static thread_local WCHAR expected[kPathCapacity];
-  static thread_local WCHAR reached[kPathCapacity];
-  if (!FinalPath(directory, expected) || !FinalPath(file, reached)) return false;
-  std::size_t length = lstrlenW(expected);
-  if (length == 0 || expected[length - 1] != L'\\') expected[length++] = L'\\';
-  int nameLength = 0;
-  if (length >= kPathCapacity ||
-      !WideName(name, expected + length, static_cast<int>(kPathCapacity - length), &nameLength)) {
-    return false;
-  }
-  return lstrcmpiW(reached, expected) == 0;
-}
-
-// Wine opens a host system's link to a directory as its target, and the
-// handle shows no reparse attribute: the directory's own path, under its
-// parent's, tells. Its parent is opened by the path (links above the log
-// directory are the host's choice) for the question only.
-bool IsDirectoryReachedDirectly(HANDLE directory, const char* path) {
-  if (!IsUnderWine()) return true;
-  const std::string text = WithoutTrailingSeparators(path);
-  const std::size_t separator = text.find_last_of("\\/");
-  const std::string parentPath = separator == std::string::npos ? std::string(".")
-                                 : separator == 0 || text[separator - 1] == ':'
-                                     ? text.substr(0, separator + 1)
-                                     : text.substr(0, separator);
-  const std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
-  const HANDLE parent = CreateFileA(parentPath.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (parent == INVALID_HANDLE_VALUE) return false;
-  const bool direct = IsReachedDirectly(directory, parent, name.c_str());
-  CloseHandle(parent);
-  return direct;
 }
 
 // NtCreateFile, found at run time: ntdll is in every process, and the
@@ -152,9 +99,11 @@ LONG OpenIn(HANDLE directory, const char* name, ACCESS_MASK access, ULONG share,
             ULONG disposition, ULONG options, HANDLE* opened) {
   const NtCreateFileFunction create = NtCreateFileEntry();
   if (create == nullptr) return kStatusObjectNameNotFound;
-  WCHAR wide[MAX_PATH];
-  int length = 0;
-  if (!WideName(name, wide, MAX_PATH, &length)) return kStatusObjectNameNotFound;
+  WCHAR wide[MAX_PATH] = {};
+  int length = 1;
+  if (name[0] != '\0' && !WideName(name, wide, MAX_PATH, &length)) {
+    return kStatusObjectNameNotFound;
+  }
   UNICODE_STRING text;
   text.Buffer = wide;
   text.Length = static_cast<USHORT>((length - 1) * sizeof(WCHAR));
@@ -165,15 +114,6 @@ LONG OpenIn(HANDLE directory, const char* name, ACCESS_MASK access, ULONG share,
   return create(opened, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
                 share, disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT,
                 nullptr, 0);
-}
-
-constexpr ACCESS_MASK kDirectoryAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-// No delete sharing: while held, the directory cannot be renamed or deleted.
-constexpr ULONG kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-bool IsPlainPart(const std::string& part) {
-  return !part.empty() && part != "." && part != ".." &&
-         part.find_first_of(":") == std::string::npos;
 }
 
 // Closes a handle it holds when it goes; Release hands it on.
@@ -199,6 +139,137 @@ class Handle {
  private:
   HANDLE handle_;
 };
+
+// Room for a final path, with the "\\?\" that the system puts before it:
+// files opened relative to a directory may lie deeper than MAX_PATH.
+constexpr std::size_t kPathCapacity = 4 * MAX_PATH;
+
+// The path of what handle reached, below its volume's root, into a buffer
+// of kPathCapacity, terminated; false when the system cannot tell.
+// (GetFinalPathNameByHandle gives up under Wine past MAX_PATH.)
+bool FinalPath(HANDLE handle, WCHAR* path) {
+  alignas(8) static thread_local unsigned char buffer[sizeof(FILE_NAME_INFO) +
+                                                      kPathCapacity * sizeof(WCHAR)];
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, sizeof buffer)) return false;
+  const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
+  const std::size_t length = info->FileNameLength / sizeof(WCHAR);
+  if (length >= kPathCapacity) return false;
+  std::memcpy(path, info->FileName, length * sizeof(WCHAR));
+  path[length] = L'\0';
+  return true;
+}
+
+// Wine shows a host system's link to a file as the file itself, in the
+// directory's listing too (with its target's index and no reparse
+// attribute), and opens its target; only the path that the handle really
+// reached tells the two apart: it must be the held directory's own path and
+// the name. Windows marks its own links, so the question is asked under Wine
+// alone. Nothing is allocated: the file may already have been made, and a
+// check that fails on memory would leave it.
+bool IsReachedDirectly(HANDLE file, HANDLE directory, const char* name) {
+  if (!IsUnderWine()) return true;
+  static thread_local WCHAR expected[kPathCapacity];
+  static thread_local WCHAR reached[kPathCapacity];
+  if (!FinalPath(directory, expected) || !FinalPath(file, reached)) return false;
+  std::size_t length = lstrlenW(expected);
+  if (length == 0 || expected[length - 1] != L'\\') expected[length++] = L'\\';
+  int nameLength = 0;
+  if (length >= kPathCapacity ||
+      !WideName(name, expected + length, static_cast<int>(kPathCapacity - length), &nameLength)) {
+    return false;
+  }
+  return lstrcmpiW(reached, expected) == 0;
+}
+
+// Wine resolves a name opened relative to a directory handle by that
+// directory's path, not by the directory it holds: when the path has been
+// swapped for a link since, the name is opened where the link points. Its
+// listing of a directory, though, reads the held directory itself; so under
+// Wine the entry of that name in the held directory's listing must be the
+// very file opened (the same file index on the same volume). Windows opens
+// the name in the held directory, so the question is asked under Wine alone.
+bool IsEntryOfHeldDirectory(HANDLE opened, HANDLE directory, const char* name) {
+  if (!IsUnderWine()) return true;
+  BY_HANDLE_FILE_INFORMATION file;
+  BY_HANDLE_FILE_INFORMATION held;
+  if (!GetFileInformationByHandle(opened, &file) || !GetFileInformationByHandle(directory, &held) ||
+      file.dwVolumeSerialNumber != held.dwVolumeSerialNumber) {
+    return false;
+  }
+  static thread_local WCHAR wide[MAX_PATH];
+  int length = 0;
+  if (!WideName(name, wide, MAX_PATH, &length)) return false;
+  const std::uint64_t index = (static_cast<std::uint64_t>(file.nFileIndexHigh) << 32) |
+                              file.nFileIndexLow;
+  // Wine keeps a handle's listing from its first reading, restarts
+  // included, so the directory is opened anew for each question (an empty
+  // name opens the directory itself), and the new handle is used only when
+  // it reached the held directory: the same file index.
+  HANDLE lister = INVALID_HANDLE_VALUE;
+  if (OpenIn(directory, "", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_DIRECTORY_FILE,
+             &lister) != 0) {
+    return false;
+  }
+  const Handle listed(lister);
+  BY_HANDLE_FILE_INFORMATION again;
+  if (!GetFileInformationByHandle(lister, &again) ||
+      again.dwVolumeSerialNumber != held.dwVolumeSerialNumber ||
+      again.nFileIndexHigh != held.nFileIndexHigh || again.nFileIndexLow != held.nFileIndexLow) {
+    return false;
+  }
+  alignas(8) static thread_local unsigned char listing[16384];
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(lister, kind, listing, sizeof listing)) {
+    kind = FileIdBothDirectoryInfo;
+    for (std::size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing + at);
+      const int entryLength = static_cast<int>(entry->FileNameLength / sizeof(WCHAR));
+      if (entryLength == length - 1 &&
+          CompareStringOrdinal(entry->FileName, entryLength, wide, length - 1, TRUE) ==
+              CSTR_EQUAL) {
+        // Wine lists a host system's link with its target's index, and
+        // marks it as a reparse point.
+        return static_cast<std::uint64_t>(entry->FileId.QuadPart) == index &&
+               (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+  return false;
+}
+
+// Wine opens a host system's link to a directory as its target, and the
+// handle shows no reparse attribute: the directory's entry in its parent's
+// listing tells. The parent is opened by its path (links above the log
+// directory are the host's choice) for the question only.
+bool IsDirectoryReachedDirectly(HANDLE directory, const char* path) {
+  if (!IsUnderWine()) return true;
+  const std::string text = WithoutTrailingSeparators(path);
+  const std::size_t separator = text.find_last_of("\\/");
+  const std::string parentPath = separator == std::string::npos ? std::string(".")
+                                 : separator == 0 || text[separator - 1] == ':'
+                                     ? text.substr(0, separator + 1)
+                                     : text.substr(0, separator);
+  const std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
+  const HANDLE parent = CreateFileA(parentPath.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (parent == INVALID_HANDLE_VALUE) return false;
+  const bool direct = IsEntryOfHeldDirectory(directory, parent, name.c_str());
+  CloseHandle(parent);
+  return direct;
+}
+
+constexpr ACCESS_MASK kDirectoryAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+// No delete sharing: while held, the directory cannot be renamed or deleted.
+constexpr ULONG kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool IsPlainPart(const std::string& part) {
+  return !part.empty() && part != "." && part != ".." &&
+         part.find_first_of(":") == std::string::npos;
+}
 
 // The directory that holds name's final part, reached from the log
 // directory part by part, each opened in its parent as the log directory is
@@ -230,7 +301,7 @@ void WalkTo(HANDLE logDirectory, const char* name, Way& way) {
       return;
     }
     way.directory.Reset(next);
-    if (!IsRealDirectory(next) || !IsReachedDirectly(next, parent, part.c_str())) {
+    if (!IsRealDirectory(next) || !IsEntryOfHeldDirectory(next, parent, part.c_str())) {
       NoteRefusal(refusal::kSubDirectoryUnopened);
       way.refused = true;
       return;
@@ -247,8 +318,8 @@ void WalkTo(HANDLE logDirectory, const char* name, Way& way) {
 
 // A new file is made only where no name stands: opening what is there and
 // creating otherwise would create the target of a dangling link under Wine,
-// outside the log directory. *created tells a file made here.
-HANDLE OpenOrCreateIn(HANDLE directory, const char* name, bool* created) {
+// outside the log directory.
+HANDLE OpenOrCreateIn(HANDLE directory, const char* name) {
   constexpr ACCESS_MASK kAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
   constexpr ULONG kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -257,38 +328,10 @@ HANDLE OpenOrCreateIn(HANDLE directory, const char* name, bool* created) {
     if (status == 0) return file;
     if (status != kStatusObjectNameNotFound) return INVALID_HANDLE_VALUE;
     status = OpenIn(directory, name, kAccess, kShare, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);
-    if (status == 0) {
-      *created = true;
-      return file;
-    }
+    if (status == 0) return file;
     if (status != kStatusObjectNameCollision) return INVALID_HANDLE_VALUE;
   }
   return INVALID_HANDLE_VALUE;
-}
-
-// A file made by this opening and then refused goes again. The handle does
-// not share deletion (as a session file's must not), so it is closed and the
-// name opened again for deleting, and deleted only when it is still the file
-// that was made: the same file index on the same volume.
-void TakeBack(Handle& file, HANDLE directory, const char* name) {
-  BY_HANDLE_FILE_INFORMATION made;
-  if (!GetFileInformationByHandle(file.get(), &made)) return;
-  file.Reset(INVALID_HANDLE_VALUE);
-  HANDLE opened = INVALID_HANDLE_VALUE;
-  if (OpenIn(directory, name, DELETE | FILE_READ_ATTRIBUTES,
-             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-             FILE_NON_DIRECTORY_FILE, &opened) != 0) {
-    return;
-  }
-  const Handle again(opened);
-  BY_HANDLE_FILE_INFORMATION found;
-  if (!GetFileInformationByHandle(again.get(), &found) ||
-      found.dwVolumeSerialNumber != made.dwVolumeSerialNumber ||
-      found.nFileIndexHigh != made.nFileIndexHigh || found.nFileIndexLow != made.nFileIndexLow) {
-    return;
-  }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  SetFileInformationByHandle(again.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // The stream over the handle keeps the C runtime's buffer: msvcrt writes an
@@ -361,7 +404,10 @@ class Win32FileSystem final : public FileSystem {
       }
       const Handle file(opened);
       FILE_DISPOSITION_INFO disposition{TRUE};
+      // Under Wine the deletion itself still goes by the path when the
+      // handle closes: see "Limits under Wine" in docs/behaviour.md.
       return IsOwnSessionFile(file.get()) &&
+             IsEntryOfHeldDirectory(file.get(), directory, way.finalName) &&
              IsReachedDirectly(file.get(), directory, way.finalName) &&
              SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
                                         sizeof disposition);
@@ -385,15 +431,14 @@ class Win32FileSystem final : public FileSystem {
       const HANDLE directory = way.directory.get() != INVALID_HANDLE_VALUE
                                    ? way.directory.get()
                                    : static_cast<HANDLE>(logDirectory);
-      bool created = false;
-      Handle file(OpenOrCreateIn(directory, way.finalName, &created));
+      Handle file(OpenOrCreateIn(directory, way.finalName));
       if (file.get() == INVALID_HANDLE_VALUE) {
         NoteRefusal(refusal::kFileUnopened);
         return nullptr;
       }
       if (!IsOwnSessionFile(file.get())) return nullptr;
-      if (!IsReachedDirectly(file.get(), directory, way.finalName)) {
-        if (created) TakeBack(file, directory, way.finalName);
+      if (!IsEntryOfHeldDirectory(file.get(), directory, way.finalName) ||
+          !IsReachedDirectly(file.get(), directory, way.finalName)) {
         NoteRefusal(refusal::kFileReachedElsewhere);
         return nullptr;
       }
