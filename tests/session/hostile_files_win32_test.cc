@@ -135,5 +135,26 @@ INSTANTIATE_TEST_SUITE_P(Targets, FileLinkTest,
                            return std::string(info.param.label);
                          });
 
+// Wine shows a host system's link to a directory as a reparse point: a name
+// that reaches through one into a sub-directory is refused on the way.
+TEST_F(SessionTest, ALinkInPlaceOfASubDirectoryIsNotFollowed) {
+  testing_support::ScratchDirectory elsewhere;
+  std::filesystem::create_directories(LogDirectory());
+  const std::string sub = SessionFile("Sub");
+  const std::string target = HostPath(elsewhere.path());
+  if (target.empty() || !RunOnHostPath("/bin/ln -s " + target, sub, true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
+  }
+  testing_support::WriteWholeFile(elsewhere.Join("Net1.lgr"), "kept");
+  const std::string key = std::string(kRoot) + "Sub\\Net";
+  SetCounter(key, 11);
+
+  EXPECT_TRUE(Open("Sub\\Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(testing_support::FileNamesIn(elsewhere.path()), std::set<std::string>{"Net1.lgr"});
+  EXPECT_EQ(Counter(key), 12);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", sub, false));
+}
+
 }  // namespace
 }  // namespace session_testing
