@@ -227,13 +227,13 @@ class FileStoreRegistry final : public Registry {
     const ScopedCancellationOff cancellationOff;
     const int directory = open(subKey != nullptr ? subKey : "");
     if (directory < 0) return errno == ENOENT || errno == ENOTDIR ? kNotFound : StatusOf(errno);
-    KeyHandle* handle = new (std::nothrow) KeyHandle{directory};
-    if (handle == nullptr) {
+    try {
+      *key = new KeyHandle{directory};
+      return kSuccess;
+    } catch (const std::bad_alloc&) {
       close(directory);
       return kOutOfMemory;
     }
-    *key = handle;
-    return kSuccess;
   }
 };
 
