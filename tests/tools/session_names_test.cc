@@ -177,6 +177,12 @@ TEST_F(SessionNamesTest, EveryCommandGivesEachFileTheNameAndNumberItsHostGaveIt)
           Lgr("cat", {host, file.owner, "--session", std::to_string(file.number)});
       EXPECT_EQ(cat.exitCode, 0) << file.file << ": " << cat.err;
       EXPECT_EQ(cat.out, kHeader + RecordOf(file) + "\n") << file.file;
+      // Named by its path, the file gets the same name and number.
+      const ProcessResult named =
+          Lgr("cat", {"--json", sandbox().logDirectory() + "/" + file.file});
+      ASSERT_FALSE(JsonLines(named.out).empty()) << named.err;
+      EXPECT_EQ(JsonLines(named.out)[0]["session"], file.owner) << file.file;
+      EXPECT_EQ(JsonLines(named.out)[0]["number"], file.number) << file.file;
     }
     for (const auto& [owner, file] : newest) {
       const ProcessResult cat = Lgr("cat", {host, owner});
@@ -327,6 +333,17 @@ TEST_F(SessionNamesTest, LinksAndFifosInALogDirectoryAreSkippedWithAMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(UnixFileExists(UnixPathOf(done)));
+  // Under Wine, removing the scratch directory would open the FIFO and wait
+  // for a writer: it goes first, the Linux way.
+  struct RemoveFifo {
+    std::string path;
+    ~RemoveFifo() {
+      StartUnixProgram({"/bin/rm", "-f", path});
+      for (int i = 0; i < 200 && UnixFileExists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+  } removeFifo{directory + "/Net8.lgr"};
   const std::string host = sandbox().hostDirectory();
 
   const auto expectSkipped = [](const ProcessResult& result, const std::string& what) {

@@ -52,7 +52,7 @@ class FollowTarget {
     try {
       if (!ByName()) {
         InputFile check(options_.inputs[0]);  // the same errors as cat
-        return ResolvedInput{options_.inputs[0], LabelFor(options_.inputs[0])};
+        return ResolvedInput{options_.inputs[0], LabelOfNamedFile(options_.inputs[0], options_)};
       }
       const std::string& name = options_.inputs[1];
       if (afterWaiting && !options_.session) {

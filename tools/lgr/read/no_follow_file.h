@@ -26,7 +26,7 @@ const char* EntryKindText(EntryKind kind);
 
 // Opens path for reading in binary mode when it is a regular file reached
 // without a link at its final component; nullptr otherwise, with why in
-// error (std::errc::too_many_symbolic_links for a link,
+// error (std::errc::too_many_symbolic_link_levels for a link,
 // std::errc::invalid_argument for a FIFO, device or directory). Never waits:
 // a FIFO is opened non-blocking and refused.
 std::FILE* OpenRegularNoFollow(const std::filesystem::path& path, std::error_code& error);

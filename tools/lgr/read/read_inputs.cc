@@ -18,6 +18,27 @@ ResolvedInput InputOf(const SessionEntry& session) {
   return ResolvedInput{path, SessionLabel{path, session.sessionName, session.number}, true};
 }
 
+SessionLabel LabelOfNamedFile(const std::string& path, const ReadOptions& options) {
+  SessionLabel label = LabelFor(path);
+  if (!label.sessionName) return label;
+  const std::filesystem::path file(path);
+  SessionLookup lookup = LookupFor(options);
+  lookup.report = false;  // about the others: not what was asked
+  std::error_code error;
+  const std::filesystem::path directory =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  try {
+    for (const SessionEntry& session : ListSessions(directory, std::nullopt, lookup)) {
+      if (session.path.filename() != file.filename()) continue;
+      label.sessionName = session.sessionName;
+      label.number = session.number;
+    }
+  } catch (const ToolError&) {
+    // A directory that cannot be listed leaves the name as the file's own.
+  }
+  return label;
+}
+
 bool IsDirectoryAndName(const std::vector<std::string>& inputs) {
   std::error_code error;
   return inputs.size() == 2 && inputs[0] != kStandardInputName &&
@@ -37,7 +58,10 @@ std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options) {
     throw ToolError(ExitCode::kUsage, "--session needs a log directory and a session name");
   }
   std::vector<ResolvedInput> files;
-  for (const std::string& path : options.inputs) files.push_back({path, LabelFor(path)});
+  for (const std::string& path : options.inputs) {
+    files.push_back({path, path == kStandardInputName ? LabelFor(path)
+                                                       : LabelOfNamedFile(path, options)});
+  }
   return files;
 }
 

@@ -49,6 +49,10 @@ struct ResolvedInput {
 struct SessionEntry;
 ResolvedInput InputOf(const SessionEntry& session);
 
+// The label of a FILE the user named: the name and number its directory's
+// files resolve it to (session_resolver.h), as DIR NAME would give them.
+SessionLabel LabelOfNamedFile(const std::string& path, const ReadOptions& options);
+
 // Whether inputs name a log directory and a session name.
 bool IsDirectoryAndName(const std::vector<std::string>& inputs);
 

@@ -74,9 +74,16 @@ EntryKind KindOfHandle(HANDLE file, const std::filesystem::path& path) {
 
 EntryKind EntryKindOf(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::kLink;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Wine has no attributes for a host system's FIFO (ERROR_INVALID_
+    // PARAMETER), though it opens one; the handle then tells what it is.
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return EntryKind::kMissing;
+  } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return EntryKind::kLink;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EntryKind::kDirectory;
+  }
   const HANDLE file = OpenNoFollow(path, FILE_READ_ATTRIBUTES);
   if (file == INVALID_HANDLE_VALUE) return EntryKind::kOther;
   const EntryKind kind = KindOfHandle(file, path);
