@@ -452,7 +452,9 @@ class Shipper {
     // A directory that is away for now is waited for; its files are found
     // again when it is back.
     const bool directoryThere = fs::is_directory(tracked.entry.path.parent_path(), error);
-    if (directoryThere && (tracked.size > shipped || !tracked.readToEnd)) {
+    // A session file seen only empty was deleted before its host's first
+    // record could be read.
+    if (directoryThere && (tracked.size > shipped || !tracked.readToEnd || tracked.size == 0)) {
       ++sessionsSkipped_;
       Note(AboutPath(path) + "deleted before " +
            (tracked.size > shipped ? std::to_string(tracked.size - shipped) + " bytes of it"
