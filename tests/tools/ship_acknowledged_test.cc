@@ -26,6 +26,7 @@ using Kind = SyslogCollector::Listener::Kind;
 constexpr char kOpenSsl[] = "/usr/bin/openssl";
 // lgr's window of unacknowledged RELP messages.
 constexpr int kRelpWindow = 1024;
+constexpr std::size_t kLongStream = 150000;
 
 // A CA, the collector's certificate for localhost, one for another name,
 // and a client certificate, made by the openssl program.
@@ -178,17 +179,19 @@ TEST_P(ShipAcknowledgedTest, CollectorKilledMidStreamLosesNothing) {
   // Over TLS each batch has a connection of its own; small ones keep the
   // stream going long enough to be cut.
   const std::size_t kBatch = kind == Kind::kTls ? 100 : 2000;
-  const std::size_t records = kind == Kind::kTls ? 20000 : 60000;
+  // Long enough that a loaded machine (the sanitizer builds) cannot finish
+  // the stream between the first stored messages and the kill.
+  const std::size_t records = kind == Kind::kTls ? 20000 : kLongStream;
   std::string stream;
   for (std::size_t i = 0; i < records; ++i) stream += "stream record " + std::to_string(i) + "\n";
   WriteSession("Stream", stream);
   SyslogCollector collector(certificates_.Listener(kind));
   ASSERT_TRUE(collector.Start());
   ChildProcess shipper(ShipCommand(collector, kind, {"--batch", std::to_string(kBatch)}));
-  ASSERT_TRUE(collector.WaitForMessages(3000));
+  ASSERT_TRUE(collector.WaitForMessages(1000));
   collector.Kill();
   const std::vector<std::string> beforeKill = collector.Messages();
-  EXPECT_LE(beforeKill.size(), records) << "the stream ended before the collector died";
+  ASSERT_LT(beforeKill.size(), records) << "the stream ended before the collector died";
   ASSERT_TRUE(collector.Start());
   const std::vector<std::string> expected = ExpectedMessages();
   ASSERT_TRUE(collector.WaitForMessage(expected.back()));
@@ -222,18 +225,20 @@ TEST_P(ShipAcknowledgedTest, GivingUpKeepsWhatWasAcknowledged) {
   const Kind kind = GetParam();
   if (kind == Kind::kTls) GTEST_SKIP() << "syslog over TLS acknowledges whole batches only";
   std::string stream;
-  for (int i = 0; i < 60000; ++i) stream += "stream record " + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < kLongStream; ++i) {
+    stream += "stream record " + std::to_string(i) + "\n";
+  }
   WriteSession("Stream", stream);
   SyslogCollector collector(certificates_.Listener(kind));
   ASSERT_TRUE(collector.Start());
   // One batch for the whole stream: only the cursor within it can move.
   ChildProcess shipper(ShipCommand(collector, kind, {"--once", "--batch", "100000"}));
-  ASSERT_TRUE(collector.WaitForMessages(3000));
+  ASSERT_TRUE(collector.WaitForMessages(1000));
   collector.Kill();
   const std::size_t beforeKill = collector.Messages().size();
   const ProcessResult failed = shipper.Wait();
+  ASSERT_LT(beforeKill, kLongStream + 1) << "the stream ended before the collector died";
   EXPECT_EQ(failed.exitCode, 1) << failed.err;
-  ASSERT_LT(beforeKill, 60001u) << "the stream ended before the collector died";
   const nlohmann::json files = nlohmann::json::parse(State())["files"];
   const std::string file = sandbox_.SessionPath("Stream", 0);
   ASSERT_TRUE(files.contains(file)) << files;
