@@ -31,6 +31,9 @@ install(FILES include/logger.h ${LOGGER_GENERATED_INCLUDE_DIR}/logger_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(FILES README.md DESTINATION ${LOGGER_DEVELOPMENT_DOC_DIR} COMPONENT development)
 if(WIN32)
+  # Each prefix of the zip carries the licence at its top; Debian's copyright
+  # file holds it for the packages.
+  install(FILES LICENSE DESTINATION . COMPONENT runtime)
   install(FILES boundary/Logger.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   if(TARGET logger_msvc_import_library)
     install(FILES ${LOGGER_MSVC_IMPORT_LIBRARY}
