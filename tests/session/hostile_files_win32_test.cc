@@ -48,8 +48,8 @@ bool IsListed(const std::string& windowsPath) {
 // under Wine.
 std::string HostPath(const std::string& windowsPath) {
   using UnixFileName = char*(CDECL*)(const WCHAR*);
-  const auto unixFileName = reinterpret_cast<UnixFileName>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (unixFileName == nullptr) return "";
   WCHAR wide[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
