@@ -10,7 +10,8 @@
 namespace logger {
 
 // Creation order: table pointer (by the constructor), file, level,
-// registryRoot, then the lock.
+// registryRoot, then the lock; hosts rely on this order. The root is emptied
+// and then copied, as SetRegistryRoot does, though the copy overwrites it.
 LoggerObject::LoggerObject() noexcept : file(nullptr), level(0) {
   registryRoot[0] = '\0';
   std::memcpy(registryRoot, settings::kDefaultRegistryRoot, sizeof settings::kDefaultRegistryRoot);
@@ -68,6 +69,7 @@ void LOGGER_CALL LoggerObject::SetRegistryRoot(const char* root) {
   if (root == nullptr) return;
   const std::size_t length = strnlen(root, kRegistryRootSize);
   if (length >= kRegistryRootSize) return;
+  // Emptied first, then copied over: hosts rely on this order of steps.
   registryRoot[0] = '\0';
   std::memcpy(registryRoot, root, length + 1);
 }

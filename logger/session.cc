@@ -1,15 +1,17 @@
 // OpenSession: settles the level, makes the log directory, takes and
 // advances the session number, rotates, opens the new file and writes the
-// date-and-time header, in that order.
+// date-and-time header, in that order: hosts rely on it.
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "format/path_join.h"
 #include "format/session_file.h"
+#include "logger/debug_trace.h"
 #include "logger/logger_object.h"
-#include "logger/session_paths.h"
+#include "format/session_paths.h"
 #include "platform/env.h"
+#include "platform/refusal.h"
 #include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 
@@ -18,6 +20,13 @@ namespace {
 
 constexpr std::size_t kTimeTextSize = 256;
 constexpr std::int32_t kHeaderLevel = 1;
+
+// Passes on why the step that just failed refused, as its service noted it,
+// or else fallback. Each step clears the notes of earlier ones first.
+void TraceRefusal(const char* fallback) {
+  const char* noted = platform::TakeRefusal();
+  DebugTrace(noted != nullptr ? noted : fallback);
+}
 
 // The advanced counter, wrapping in 32 bits (2147483647 is followed by
 // -2147483648) without signed overflow.
@@ -47,8 +56,12 @@ class HeldNamedLock {
 std::int32_t TakeSessionNumber(const std::string& keyPath, const std::string& logDirectory,
                                const std::string& fileSessionName) {
   const platform::Env& env = platform::CurrentEnv();
+  platform::TakeRefusal();
   const HeldNamedLock held(keyPath);
-  if (!held.held()) return 0;
+  if (!held.held()) {
+    TraceRefusal(platform::refusal::kNoLock);
+    return 0;
+  }
   const std::int32_t number = settings::ReadRegistryDword(
       keyPath.c_str(), settings::kLogSessionValue, 0, settings::RootKey::kCurrentUser);
   if (const std::optional<std::int32_t> old = format::NumberDeletedByOpening(number)) {
@@ -90,11 +103,13 @@ void OpenSessionFile(LoggerObject& logger, const char* directory, const char* se
   const char* root = logger.registryRoot;
   std::string keyPath(root, strnlen(root, sizeof logger.registryRoot));
   format::AppendPath(keyPath, sessionName, settings::kKeySeparator);
-  const std::string fileSessionName = SessionNameInFilePath(sessionName, separator);
+  const std::string fileSessionName = format::SessionNameInFilePath(sessionName, separator);
   const std::int32_t number = TakeSessionNumber(keyPath, logDirectory, fileSessionName);
 
   format::AppendPath(path, format::SessionFileName(fileSessionName, number), separator);
+  platform::TakeRefusal();
   logger.file = fileSystem.OpenSessionFile(path.c_str());
+  if (logger.file == nullptr) TraceRefusal(platform::refusal::kUnstated);
   logger.LogText(kHeaderLevel, HeaderText().c_str());
 }
 
@@ -117,6 +132,7 @@ bool LOGGER_CALL LoggerObject::OpenSession(const char* directory, const char* se
   try {
     OpenSessionFile(*this, directory, sessionName);
   } catch (const std::bad_alloc&) {
+    DebugTrace(platform::refusal::kNoMemory);
   }
   return true;
 }

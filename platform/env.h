@@ -2,6 +2,13 @@
 // together so that tests can put a fault-injecting wrapper in front of any of
 // them. The core reaches every such service through CurrentEnv(); nothing else
 // in the core calls the operating system except through the platform headers.
+//
+// Lifetime: each service's process-wide instance (Default...()) is a
+// function-local static of a trivially destructible class, checked by a
+// static_assert beside it, and is never destroyed, so records logged from
+// exit handlers still find it. For the same reason each interface's
+// destructor is protected, non-virtual and trivial: no service is ever
+// destroyed through its interface.
 #ifndef LOGGER_PLATFORM_ENV_H_
 #define LOGGER_PLATFORM_ENV_H_
 

@@ -45,9 +45,7 @@ class FileSystem {
   virtual std::FILE* OpenSessionFile(const char* path) noexcept = 0;
 
  protected:
-  // Not virtual: services are never destroyed through this interface, and a
-  // trivial destructor keeps the process-wide instances alive until exit,
-  // for hosts that log from exit handlers.
+  // Protected and trivial: see "Lifetime" in platform/env.h.
   ~FileSystem() = default;
 };
 

@@ -23,9 +23,7 @@ class NamedLocks {
   virtual void Release(NamedLockHandle handle) noexcept = 0;
 
  protected:
-  // Not virtual: services are never destroyed through this interface, and a
-  // trivial destructor keeps the process-wide instances alive until exit,
-  // for hosts that log from exit handlers.
+  // Protected and trivial: see "Lifetime" in platform/env.h.
   ~NamedLocks() = default;
 };
 

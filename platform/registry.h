@@ -20,6 +20,14 @@ class Registry {
   // above it. On status 0 *key holds a handle for CloseKey.
   virtual long CreateKey(const char* subKey, RegistryKey* key) noexcept = 0;
 
+  // Opens subKey for reading only when it exists, and creates nothing: a
+  // reader that asks about a key leaves no trace of the question. On status 0
+  // *key holds a handle for CloseKey; a missing key (or one above it) answers
+  // non-zero (2, the registry's "not found"), and so does a key that cannot be
+  // looked at. On POSIX a key is a directory of the store: a link or any other
+  // file in its place is no key, and is not followed.
+  virtual long OpenKey(const char* subKey, RegistryKey* key) noexcept = 0;
+
   // Reads a value's raw data. *size holds the buffer's capacity on entry and
   // the data's length on success. Status 0 only when the value exists and its
   // data fits; the data is then at the start of data. On POSIX a value is a
@@ -36,9 +44,7 @@ class Registry {
   virtual void CloseKey(RegistryKey key) noexcept = 0;
 
  protected:
-  // Not virtual: services are never destroyed through this interface, and a
-  // trivial destructor keeps the process-wide instances alive until exit,
-  // for hosts that log from exit handlers.
+  // Protected and trivial: see "Lifetime" in platform/env.h.
   ~Registry() = default;
 };
 

@@ -18,9 +18,7 @@ class TimeText {
   virtual void FormatDate(char* out, std::size_t capacity) noexcept = 0;
 
  protected:
-  // Not virtual: services are never destroyed through this interface, and a
-  // trivial destructor keeps the process-wide instances alive until exit,
-  // for hosts that log from exit handlers.
+  // Protected and trivial: see "Lifetime" in platform/env.h.
   ~TimeText() = default;
 };
 

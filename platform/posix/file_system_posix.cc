@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/cancellation.h"
 #include "platform/posix/file_size_limit.h"
+#include "platform/refusal.h"
 
 namespace platform {
 namespace {
@@ -53,10 +55,15 @@ bool IsTrustedDirectory(const struct stat& status) {
 }
 
 // A file of another user, a second name of some other file, a device or a
-// FIFO is not the session's to empty or write.
+// FIFO is not the session's to empty or write; the refusal is noted.
 bool IsOwnSessionFile(const struct stat& status) {
-  return S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_nlink == 1 &&
-         !IsReadOnly(status);
+  const char* refusal = !S_ISREG(status.st_mode)        ? refusal::kFileNotRegular
+                        : status.st_uid != geteuid()    ? refusal::kFileOfAnotherUser
+                        : status.st_nlink != 1          ? refusal::kFileHasSecondName
+                        : IsReadOnly(status)            ? refusal::kFileReadOnly
+                                                        : nullptr;
+  if (refusal != nullptr) NoteRefusal(refusal);
+  return refusal == nullptr;
 }
 
 // The path cut in place at its last '/': one copy, the directory and the
@@ -91,7 +98,12 @@ class SplitPath {
 int OpenTrustedDirectory(const char* directory) {
   Descriptor opened(open(directory, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status;
-  if (opened.get() < 0 || fstat(opened.get(), &status) != 0 || !IsTrustedDirectory(status)) {
+  if (opened.get() < 0 || fstat(opened.get(), &status) != 0) {
+    NoteRefusal(refusal::kDirectoryUnopened);
+    return -1;
+  }
+  if (!IsTrustedDirectory(status)) {
+    NoteRefusal(refusal::kDirectoryOpenToAll);
     return -1;
   }
   return opened.Release();
@@ -103,17 +115,27 @@ int OpenTrustedDirectory(const char* directory) {
 std::FILE* OpenCheckedSessionFile(int directory, const char* name) {
   Descriptor file(openat(directory, name,
                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-  struct stat status;
-  if (file.get() < 0 || fstat(file.get(), &status) != 0 || !IsOwnSessionFile(status)) {
+  if (file.get() < 0) {
+    NoteRefusal(errno == ELOOP ? refusal::kFileIsLink : refusal::kFileUnopened);
     return nullptr;
   }
+  struct stat status;
+  if (fstat(file.get(), &status) != 0) {
+    NoteRefusal(refusal::kFileUnopened);
+    return nullptr;
+  }
+  if (!IsOwnSessionFile(status)) return nullptr;
   const int flags = fcntl(file.get(), F_GETFL);
   if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
       ftruncate(file.get(), 0) != 0) {
+    NoteRefusal(refusal::kFileNotEmptied);
     return nullptr;
   }
   std::FILE* stream = fdopen(file.get(), "w+b");
-  if (stream == nullptr) return nullptr;
+  if (stream == nullptr) {
+    NoteRefusal(refusal::kNoStream);
+    return nullptr;
+  }
   file.Release();
   std::setvbuf(stream, nullptr, _IONBF, 0);
   return stream;
@@ -158,6 +180,7 @@ class PosixFileSystem final : public FileSystem {
       if (directory.get() < 0) return nullptr;
       return OpenCheckedSessionFile(directory.get(), split.name());
     } catch (const std::bad_alloc&) {
+      NoteRefusal(refusal::kNoMemory);
       return nullptr;
     }
   }
@@ -166,7 +189,7 @@ class PosixFileSystem final : public FileSystem {
 }  // namespace
 
 FileSystem* DefaultFileSystem() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<PosixFileSystem>);
   static PosixFileSystem fileSystem;
   return &fileSystem;

@@ -15,6 +15,7 @@
 #include "platform/named_lock.h"
 #include "platform/posix/registry_store_layout.h"
 #include "platform/posix/regular_file.h"
+#include "platform/refusal.h"
 
 namespace platform {
 namespace {
@@ -42,17 +43,25 @@ class FileLocks final : public NamedLocks {
     try {
       const std::optional<std::string> directory =
           store_layout::CreateKeyDirectory(name != nullptr ? name : "");
-      if (!directory) return nullptr;
+      if (!directory) {
+        NoteRefusal(refusal::kLockKeyUncreated);
+        return nullptr;
+      }
       const std::string path = *directory + "/" + store_layout::kLockFileName;
       // A directory, FIFO or link in the lock file's place is no lock.
       const int descriptor = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0600);
-      if (descriptor < 0) return nullptr;
+      if (descriptor < 0) {
+        NoteRefusal(refusal::kLockUnopened);
+        return nullptr;
+      }
       if (LockWhenFree(descriptor, LOCK_EX) != 0) {
         close(descriptor);
+        NoteRefusal(refusal::kLockNotTaken);
         return nullptr;
       }
       return HandleOf(descriptor);
     } catch (const std::bad_alloc&) {
+      NoteRefusal(refusal::kNoMemory);
       return nullptr;
     }
   }
@@ -69,7 +78,7 @@ class FileLocks final : public NamedLocks {
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<FileLocks>);
   static FileLocks locks;
   return &locks;

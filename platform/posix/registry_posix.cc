@@ -29,12 +29,12 @@ constexpr long kOutOfMemory = 14;
 constexpr long kWriteFault = 29;
 constexpr long kMoreData = 234;
 
-struct OpenKey {
+struct KeyHandle {
   std::string directory;
 };
 
 std::string ValuePath(RegistryKey key, const char* valueName) {
-  return static_cast<OpenKey*>(key)->directory + "/" +
+  return static_cast<KeyHandle*>(key)->directory + "/" +
          store_layout::ValueFileName(valueName != nullptr ? valueName : "");
 }
 
@@ -101,7 +101,20 @@ class FileStoreRegistry final : public Registry {
       std::optional<std::string> directory =
           store_layout::CreateKeyDirectory(subKey != nullptr ? subKey : "");
       if (!directory) return kAccessDenied;
-      *key = new OpenKey{std::move(*directory)};
+      *key = new KeyHandle{std::move(*directory)};
+      return kSuccess;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+  }
+
+  long OpenKey(const char* subKey, RegistryKey* key) noexcept override {
+    const ScopedCancellationOff cancellationOff;
+    try {
+      std::optional<std::string> directory =
+          store_layout::ExistingKeyDirectory(subKey != nullptr ? subKey : "");
+      if (!directory) return kFileNotFound;
+      *key = new KeyHandle{std::move(*directory)};
       return kSuccess;
     } catch (const std::bad_alloc&) {
       return kOutOfMemory;
@@ -141,7 +154,7 @@ class FileStoreRegistry final : public Registry {
       const std::uint8_t bytes[4] = {
           static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
           static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-      const std::string& directory = static_cast<OpenKey*>(key)->directory;
+      const std::string& directory = static_cast<KeyHandle*>(key)->directory;
       RemoveAbandonedWrites(directory);
       std::string temporary = directory + "/" + store_layout::TemporaryFileTemplate(getpid());
       const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
@@ -159,13 +172,13 @@ class FileStoreRegistry final : public Registry {
     }
   }
 
-  void CloseKey(RegistryKey key) noexcept override { delete static_cast<OpenKey*>(key); }
+  void CloseKey(RegistryKey key) noexcept override { delete static_cast<KeyHandle*>(key); }
 };
 
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<FileStoreRegistry>);
   static FileStoreRegistry registry;
   return &registry;

@@ -180,6 +180,17 @@ std::optional<std::string> KeyDirectoryPath(const std::string& storeDirectory,
   return path;
 }
 
+std::optional<std::string> ExistingKeyDirectory(std::string_view subKey) {
+  const std::optional<std::string> store = StoreDirectory();
+  if (!store) return std::nullopt;
+  std::optional<std::string> directory = KeyDirectoryPath(*store, subKey);
+  struct stat status;
+  if (!directory || lstat(directory->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return std::nullopt;
+  }
+  return directory;
+}
+
 std::optional<std::string> CreateKeyDirectory(std::string_view subKey) {
   const std::optional<std::string> store = StoreDirectory();
   if (!store) return std::nullopt;

@@ -63,6 +63,10 @@ std::optional<std::string> ValueNameOfFile(std::string_view fileName);
 std::optional<std::string> KeyDirectoryPath(const std::string& storeDirectory,
                                             std::string_view subKey);
 
+// The key's directory when it exists as a directory (not through a link at
+// its own name), without creating anything; nothing otherwise.
+std::optional<std::string> ExistingKeyDirectory(std::string_view subKey);
+
 // Makes sure the key's directory exists, creating it and every missing
 // directory above it, and that the caller may write in it (a key is opened
 // for writing even to read it). Answers the directory, or nothing.

@@ -68,7 +68,7 @@ class LocaleTimeText final : public TimeText {
 }  // namespace
 
 TimeText* DefaultTimeText() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<LocaleTimeText>);
   static LocaleTimeText timeText;
   return &timeText;

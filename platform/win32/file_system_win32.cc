@@ -10,22 +10,29 @@
 #include <type_traits>
 
 #include "platform/file_system.h"
+#include "platform/refusal.h"
 
 namespace platform {
 namespace {
 
 // A link, a junction, a directory or a read-only file is no session file to
 // empty or delete. The read-only attribute is checked here because a process
-// with backup rights, or Wine run as root, would otherwise pass it.
-constexpr DWORD kRefusedAttributes =
-    FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
-
-// A pipe, a console or another device opened by the path is refused too: a
-// write to it may wait for ever for a reader.
+// with backup rights, or Wine run as root, would otherwise pass it. A pipe, a
+// console or another device opened by the path is refused too: a write to it
+// may wait for ever for a reader. The refusal is noted.
 bool IsOwnSessionFile(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
-  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-         (information.dwFileAttributes & kRefusedAttributes) == 0;
+  const char* refused = nullptr;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    refused = refusal::kFileNotRegular;
+  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    refused = refusal::kFileIsLink;
+  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    refused = refusal::kFileReadOnly;
+  }
+  if (refused != nullptr) NoteRefusal(refused);
+  return refused == nullptr;
 }
 
 // Where a path's final name begins, and how much of the path before it names
@@ -175,21 +182,37 @@ class Win32FileSystem final : public FileSystem {
   // fopen shares, so a file in use is not deleted by a later rotation. The
   // final name is opened itself, not followed, and emptied only once checked.
   std::FILE* OpenSessionFile(const char* path) noexcept override {
-    if (!IsInRealDirectory(path)) return nullptr;
+    if (!IsInRealDirectory(path)) {
+      NoteRefusal(refusal::kDirectoryUnopened);
+      return nullptr;
+    }
     const HANDLE file = OpenOrCreate(path);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    if (!IsOwnSessionFile(file) || !IsReachedDirectly(file, path) || !SetEndOfFile(file)) {
+    if (file == INVALID_HANDLE_VALUE) {
+      NoteRefusal(refusal::kFileUnopened);
+      return nullptr;
+    }
+    bool refused = !IsOwnSessionFile(file);
+    if (!refused && !IsReachedDirectly(file, path)) {
+      NoteRefusal(refusal::kFileReachedElsewhere);
+      refused = true;
+    } else if (!refused && !SetEndOfFile(file)) {
+      NoteRefusal(refusal::kFileNotEmptied);
+      refused = true;
+    }
+    if (refused) {
       CloseHandle(file);
       return nullptr;
     }
-    return StreamOver(file);
+    std::FILE* stream = StreamOver(file);
+    if (stream == nullptr) NoteRefusal(refusal::kNoStream);
+    return stream;
   }
 };
 
 }  // namespace
 
 FileSystem* DefaultFileSystem() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<Win32FileSystem>);
   static Win32FileSystem fileSystem;
   return &fileSystem;

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/named_lock.h"
+#include "platform/refusal.h"
 
 namespace platform {
 namespace {
@@ -43,11 +44,15 @@ class MutexLocks final : public NamedLocks {
     std::snprintf(mutexName, sizeof mutexName, "Local\\LoggerSessionKey-%08lx%08lx",
                   static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
     HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName);
-    if (mutex == nullptr) return nullptr;
+    if (mutex == nullptr) {
+      NoteRefusal(refusal::kLockUnopened);
+      return nullptr;
+    }
     // An owner that died while holding it leaves the stored value whole (each
     // write replaces it at once), so an abandoned mutex is simply taken over.
     const DWORD waited = WaitForSingleObject(mutex, INFINITE);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      NoteRefusal(refusal::kLockNotTaken);
       CloseHandle(mutex);
       return nullptr;
     }
@@ -64,7 +69,7 @@ class MutexLocks final : public NamedLocks {
 }  // namespace
 
 NamedLocks* DefaultNamedLocks() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<MutexLocks>);
   static MutexLocks locks;
   return &locks;

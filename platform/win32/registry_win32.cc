@@ -18,6 +18,13 @@ class Win32Registry final : public Registry {
     return status;
   }
 
+  long OpenKey(const char* subKey, RegistryKey* key) noexcept override {
+    HKEY opened = nullptr;
+    const LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_READ, &opened);
+    if (status == ERROR_SUCCESS) *key = opened;
+    return status;
+  }
+
   long QueryValue(RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
     DWORD type = REG_DWORD;
@@ -41,7 +48,7 @@ class Win32Registry final : public Registry {
 }  // namespace
 
 Registry* DefaultRegistry() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<Win32Registry>);
   static Win32Registry registry;
   return &registry;

@@ -34,7 +34,7 @@ class Win32TimeText final : public TimeText {
 }  // namespace
 
 TimeText* DefaultTimeText() noexcept {
-  // Never destroyed, so records logged from exit handlers still find it.
+  // Never destroyed (see "Lifetime" in platform/env.h).
   static_assert(std::is_trivially_destructible_v<Win32TimeText>);
   static Win32TimeText timeText;
   return &timeText;

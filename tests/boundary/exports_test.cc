@@ -23,7 +23,7 @@ class ExportsTest : public ::testing::Test {
     ASSERT_NE(component_.getSupportedObjects, nullptr);
     ASSERT_NE(component_.queryTarqInterface, nullptr);
     ASSERT_NE(component_.killInterface, nullptr);
-    const platform::DynamicLibrary& library = component_.library();
+    const loader::DynamicLibrary& library = component_.library();
     getSupported_ = reinterpret_cast<GetSupportedObjectsByte>(library.Symbol("GetSupportedObjects"));
     query_ = reinterpret_cast<QueryTarqInterfaceByte>(library.Symbol("QueryTarqInterface"));
     kill_ = reinterpret_cast<KillInterfaceByte>(library.Symbol("KillInterface"));

@@ -14,7 +14,7 @@
 
 #include "format/path_join.h"
 #include "format/session_file.h"
-#include "logger/session_paths.h"
+#include "format/session_paths.h"
 #include "platform/posix/registry_store_layout.h"
 #include "tests/fuzz/require.h"
 
@@ -60,7 +60,7 @@ void CheckSessionFileName(const std::string& name, std::int32_t number, const st
     found = found || (reading.sessionName == name && reading.number == number);
   }
   REQUIRE(found);
-  const std::string inPath = logger::SessionNameInFilePath(name, '/');
+  const std::string inPath = format::SessionNameInFilePath(name, '/');
   REQUIRE(inPath.size() == name.size() && inPath.find('\\') == std::string::npos);
 }
 

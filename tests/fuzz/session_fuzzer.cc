@@ -18,7 +18,7 @@
 #include "format/path_join.h"
 #include "format/session_file.h"
 #include "logger/logger_object.h"
-#include "logger/session_paths.h"
+#include "format/session_paths.h"
 #include "settings/registry_keys.h"
 #include "settings/registry_settings.h"
 #include "tests/fuzz/require.h"
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string path = directory;
     format::AppendPath(path, "Logger/", '/');
     format::AppendPath(
-        path, format::SessionFileName(logger::SessionNameInFilePath(name, '/'), number), '/');
+        path, format::SessionFileName(format::SessionNameInFilePath(name, '/'), number), '/');
     std::string plain = format::Decode(FileContent(path));
     const std::int32_t sessionLevel = level == -1 ? storedLevel : level;
     if (sessionLevel >= 1) {  // the header comes first

@@ -90,7 +90,13 @@ TEST(AllocationFaultTest, EveryFailingAllocationOfASessionIsAnswered) {
       EXPECT_TRUE(answered);
     }
     EXPECT_TRUE(LockIsFree(ObjectOf(*logger)));
-    EXPECT_EQ(testing_support::TakeDebugTraces(), std::vector<std::string>{});
+    std::vector<std::string> traces = testing_support::TakeDebugTraces();
+    const std::vector<std::string> refusals = testing_support::TakeRefusals(traces);
+    EXPECT_EQ(traces, std::vector<std::string>{});
+    // A session left without its file says why.
+    if (answered && !opened) {
+      EXPECT_FALSE(refusals.empty());
+    }
     // The number depends on which store call lost its allocation.
     const std::vector<std::string> files = FilesUnder(LogDirectory(directory.path()));
     ASSERT_EQ(files.size(), opened ? 1u : 0u);

@@ -212,7 +212,13 @@ class FaultSweepTest : public testing::TestWithParam<std::tuple<Scenario, bool>>
     EXPECT_TRUE(lockFree);
     EXPECT_EQ(created, expected.created);
     const std::vector<std::string> traces(expected.faultMessages, logger::kRecordFaultMessage);
-    EXPECT_EQ(testing_support::TakeDebugTraces(), traces);
+    std::vector<std::string> taken = testing_support::TakeDebugTraces();
+    const std::vector<std::string> refusals = testing_support::TakeRefusals(taken);
+    EXPECT_EQ(taken, traces);
+    // A session left without its file says why.
+    if (expected.created && !expected.opened) {
+      EXPECT_FALSE(refusals.empty());
+    }
     if (!expected.created) return failures;
 
     EXPECT_EQ(level, expected.level);

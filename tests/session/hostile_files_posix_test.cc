@@ -13,14 +13,19 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/refusal.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/debug_trace_recorder.h"
 
 namespace session_testing {
 namespace {
 
 namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
 using testing_support::ReadWholeFile;
+using testing_support::TakeDebugTraces;
 using testing_support::WriteWholeFile;
 
 constexpr char kVictimContent[] = "the host user's own data";
@@ -38,31 +43,32 @@ struct Planted {
   std::function<void(const std::string& path, const std::string& victim)> plant;
   bool needsRoot;      // to make a file that another user owns
   bool rotationKeeps;  // else it is a regular file of the directory, which may go
+  const char* refusal;  // why opening it is refused, as the debug trace says
   friend void PrintTo(const Planted& planted, std::ostream* out) { *out << planted.name; }
 };
 
 const Planted kPlanted[] = {
     {"SymlinkToAFileOfTheUser",
      [](const std::string& path, const std::string& victim) { fs::create_symlink(victim, path); },
-     false, true},
+     false, true, platform::refusal::kFileIsLink},
     {"DanglingSymlink",
      [](const std::string& path, const std::string& victim) {
        fs::remove(victim);
        fs::create_symlink(victim, path);
      },
-     false, true},
+     false, true, platform::refusal::kFileIsLink},
     {"HardLinkToAFileOfTheUser",
      [](const std::string& path, const std::string& victim) { fs::create_hard_link(victim, path); },
-     false, false},
+     false, false, platform::refusal::kFileHasSecondName},
     {"Fifo",
      [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-     false, true},
+     false, true, platform::refusal::kFileNotRegular},
     {"FileOfAnotherUser",
      [](const std::string& path, const std::string&) {
        WriteWholeFile(path, kVictimContent);
        GiveToNobody(path);
      },
-     true, false},
+     true, false, platform::refusal::kFileOfAnotherUser},
 };
 
 class HostileSessionFileTest : public SessionTest, public testing::WithParamInterface<Planted> {
@@ -96,9 +102,11 @@ TEST_P(HostileSessionFileTest, IsLeftUntouchedAndTheSessionHasNoStream) {
   GetParam().plant(path, victim);
   const Seen before = Look(path);
   const std::optional<std::string> victimBefore = ReadWholeFile(victim);
+  TakeDebugTraces();
 
   ASSERT_TRUE(Open("Net"));
   EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(TakeDebugTraces(), Strings{GetParam().refusal});
   EXPECT_EQ(Look(path), before);
   EXPECT_EQ(ReadWholeFile(victim), victimBefore);
   EXPECT_EQ(Counter(kNetKey), 1);
@@ -137,9 +145,11 @@ TEST_F(HostileLogDirectoryTest, ALinkInPlaceOfTheLogDirectoryIsNotFollowed) {
   fs::create_directory_symlink(elsewhere.path(), LogDirectory());
   WriteWholeFile(elsewhere.Join("Net1.lgr"), kVictimContent);
   SetCounter(kNetKey, 11);
+  TakeDebugTraces();
 
   ASSERT_TRUE(Open("Net"));
   EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(TakeDebugTraces(), Strings{platform::refusal::kDirectoryUnopened});
   EXPECT_EQ(testing_support::FileNamesIn(elsewhere.path()), std::set<std::string>{"Net1.lgr"});
   EXPECT_EQ(Counter(kNetKey), 12);
 }
@@ -159,9 +169,12 @@ TEST_P(LogDirectoryModeTest, OpensOnlyWhereOthersCannotReplaceTheFile) {
   fs::permissions(LogDirectory(), GetParam().mode);
   WriteWholeFile(SessionFile("Net1.lgr"), "old");
   SetCounter(kNetKey, 11);
+  TakeDebugTraces();
 
   ASSERT_TRUE(Open("Net"));
   EXPECT_EQ(logger.file != nullptr, GetParam().opens);
+  EXPECT_EQ(TakeDebugTraces(),
+            GetParam().opens ? Strings{} : Strings{platform::refusal::kDirectoryOpenToAll});
   EXPECT_EQ(fs::exists(SessionFile("Net1.lgr")), !GetParam().opens);
 }
 

@@ -9,9 +9,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/posix/registry_store_layout.h"
+#include "platform/refusal.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/debug_trace_recorder.h"
 
 namespace session_testing {
 namespace {
@@ -46,8 +49,11 @@ TEST_P(HostileLockTest, LeavesTheCounterAndTheOutsideAlone) {
       layout::kLockFileName;
   const std::string outside = elsewhere.Join("made-through-the-link");
   GetParam().plant(lock, outside);
+  testing_support::TakeDebugTraces();
 
   ASSERT_TRUE(Open("Net"));
+  EXPECT_EQ(testing_support::TakeDebugTraces(),
+            std::vector<std::string>{platform::refusal::kLockUnopened});
   EXPECT_EQ(Counter(kNetKey), 12);
   EXPECT_TRUE(fs::exists(SessionFile("Net2.lgr")));
   EXPECT_TRUE(fs::exists(SessionFile("Net0.lgr")));

@@ -84,6 +84,24 @@ INSTANTIATE_TEST_SUITE_P(Planted, HostileValueTest, testing::ValuesIn(kPlantedVa
                            return info.param.name;
                          });
 
+// Opening an existing key follows no link at the key's own name and takes no
+// file for a key, so a reader's question cannot reach outside the store.
+TEST(HostileKeyTest, ALinkOrAFileInAKeysPlaceIsNoKeyToOpen) {
+  testing_support::ScratchStore store;
+  testing_support::ScratchDirectory elsewhere;
+  const std::string parent = fs::path(KeyDirectory()).parent_path();
+  fs::create_directories(parent);
+  fs::create_directory_symlink(elsewhere.path(), KeyDirectory());
+  WriteWholeFile(parent + "/" + layout::KeyDirectoryName("File"), kOutsideData);
+
+  platform::Registry& registry = *platform::CurrentEnv().registry;
+  platform::RegistryKey key = nullptr;
+  EXPECT_NE(registry.OpenKey(kKey, &key), 0);
+  EXPECT_NE(registry.OpenKey("Software\\Host\\File", &key), 0);
+  EXPECT_EQ(registry.OpenKey("Software\\Host", &key), 0);
+  registry.CloseKey(key);
+}
+
 pid_t ProcessThatIsGone() {
   const pid_t child = fork();
   if (child == 0) std::_Exit(0);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/env.h"
 #include "tests/support/scratch_store.h"
 
 namespace {
@@ -93,6 +94,32 @@ TEST(SettingsStoreTest, AKeyThatCannotBeCreatedGivesTheDefaultAndRefusesWrites) 
   EXPECT_EQ(ReadRegistryDword(key.c_str(), "Value", 13, kUser), 13);
   EXPECT_FALSE(WriteRegistryDword(key.c_str(), "Value", 5, kUser));
   EXPECT_FALSE(store.KeyExists(key));
+}
+
+// Through the seam itself: opening an existing key is how a reader asks
+// about one without leaving it behind.
+TEST(SettingsStoreTest, OpenKeyOpensOnlyAnExistingKeyAndCreatesNothing) {
+  ScratchStore store;
+  platform::Registry& registry = *platform::CurrentEnv().registry;
+  platform::RegistryKey key = nullptr;
+  EXPECT_NE(registry.OpenKey("Absent\\Key", &key), 0);
+  EXPECT_FALSE(store.KeyExists("Absent"));
+
+  ASSERT_TRUE(WriteRegistryDword("Present\\Key", "Value", 7, kUser));
+  for (const char* path : {"Present\\Key", "Present\\Key\\", "Present"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(registry.OpenKey(path, &key), 0);
+    registry.CloseKey(key);
+  }
+  ASSERT_EQ(registry.OpenKey("Present\\Key", &key), 0);
+  std::uint8_t data[4] = {};
+  std::uint32_t size = sizeof data;
+  EXPECT_EQ(registry.QueryValue(key, "Value", data, &size), 0);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(data[0], 7);
+  registry.CloseKey(key);
+  EXPECT_NE(registry.OpenKey("Present\\Key\\Below", &key), 0);
+  EXPECT_FALSE(store.KeyExists("Present\\Key\\Below"));
 }
 
 TEST(SettingsStoreTest, PathsWithAndWithoutATrailingBackslashReachTheSameKey) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "logger/debug_trace.h"
+#include "platform/refusal.h"
 
 namespace testing_support {
 namespace {
@@ -24,6 +25,16 @@ std::vector<std::string> TakeDebugTraces() {
   std::vector<std::string> taken;
   taken.swap(Traces());
   return taken;
+}
+
+std::vector<std::string> TakeRefusals(std::vector<std::string>& traces) {
+  std::vector<std::string> refusals;
+  std::vector<std::string> rest;
+  for (std::string& trace : traces) {
+    (trace.rfind(platform::refusal::kPrefix, 0) == 0 ? refusals : rest).push_back(std::move(trace));
+  }
+  traces.swap(rest);
+  return refusals;
 }
 
 }  // namespace testing_support

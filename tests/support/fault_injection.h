@@ -144,6 +144,10 @@ class FailingRegistry final : public platform::Registry {
     if (plan_.NextCallFails("Registry.CreateKey", subKey)) return kInjectedAccessDenied;
     return inner_->CreateKey(subKey, key);
   }
+  long OpenKey(const char* subKey, platform::RegistryKey* key) noexcept override {
+    if (plan_.NextCallFails("Registry.OpenKey", subKey)) return kInjectedNotFound;
+    return inner_->OpenKey(subKey, key);
+  }
   long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
     if (plan_.NextCallFails("Registry.QueryValue", valueName)) return kInjectedNotFound;

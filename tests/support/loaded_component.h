@@ -4,7 +4,7 @@
 #define LOGGER_TESTS_SUPPORT_LOADED_COMPONENT_H_
 
 #include "logger.h"
-#include "platform/dynamic_library.h"
+#include "loader/dynamic_library.h"
 
 namespace testing_support {
 
@@ -17,14 +17,14 @@ class LoadedComponent {
         reinterpret_cast<QueryTarqInterfaceFunction>(library_.Symbol("QueryTarqInterface"));
     killInterface = reinterpret_cast<KillInterfaceFunction>(library_.Symbol("KillInterface"));
   }
-  const platform::DynamicLibrary& library() const { return library_; }
+  const loader::DynamicLibrary& library() const { return library_; }
 
   GetSupportedObjectsFunction getSupportedObjects = nullptr;
   QueryTarqInterfaceFunction queryTarqInterface = nullptr;
   KillInterfaceFunction killInterface = nullptr;
 
  private:
-  platform::DynamicLibrary library_;
+  loader::DynamicLibrary library_;
 };
 
 // The table of operations of a Logger, as a C host reads it.

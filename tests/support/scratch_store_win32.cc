@@ -20,6 +20,13 @@ class RedirectedRegistry final : public platform::Registry {
       return ERROR_OUTOFMEMORY;  // as the registry answers without memory
     }
   }
+  long OpenKey(const char* subKey, platform::RegistryKey* key) noexcept override {
+    try {
+      return inner_->OpenKey((prefix_ + "\\" + subKey).c_str(), key);
+    } catch (const std::bad_alloc&) {
+      return ERROR_OUTOFMEMORY;
+    }
+  }
   long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
     return inner_->QueryValue(key, valueName, data, size);

@@ -13,7 +13,7 @@
 #include "tests/tools/support/syslog_collector.h"
 #include "tests/tools/support/tool_runner.h"
 #include "tests/tools/support/unix_program.h"
-#include "tools/lgr/syslog_message.h"
+#include "tools/lgr/ship/syslog_message.h"
 
 namespace tools_test {
 namespace {

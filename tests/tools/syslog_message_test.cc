@@ -1,5 +1,5 @@
 // The RFC 5424 form of a record, field by field.
-#include "tools/lgr/syslog_message.h"
+#include "tools/lgr/ship/syslog_message.h"
 
 #include <gtest/gtest.h>
 

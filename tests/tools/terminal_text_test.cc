@@ -1,5 +1,5 @@
 // What lgr shows on a terminal for the bytes a host logged.
-#include "tools/lgr/terminal_text.h"
+#include "tools/lgr/text/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "logger.h"
-#include "platform/dynamic_library.h"
+#include "loader/dynamic_library.h"
 
 namespace demo {
 
@@ -31,7 +31,7 @@ class LoadedLogger {
   void EnumerateKinds() const;
 
   Report report_;
-  platform::DynamicLibrary library_;
+  loader::DynamicLibrary library_;
   GetSupportedObjectsFunction getSupportedObjects_ = nullptr;
   QueryTarqInterfaceFunction queryTarqInterface_ = nullptr;
   KillInterfaceFunction killInterface_ = nullptr;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "logger_version.h"
-#include "platform/dynamic_library.h"
+#include "loader/dynamic_library.h"
 #include "tools/demo/loaded_logger.h"
 #include "tools/demo/xml_host.h"
 
@@ -54,7 +54,7 @@ NamedValue ParseNamed(const std::string& text) {
 // Next to this program, where the build puts the library.
 std::string DefaultLibraryPath(const char* programPath) {
   const std::filesystem::path directory = std::filesystem::path(programPath).parent_path();
-  return (directory / platform::DynamicLibrary::ComponentFileName()).string();
+  return (directory / loader::DynamicLibrary::ComponentFileName()).string();
 }
 
 int LogInput(Logger& logger, std::int32_t level) {

@@ -1,0 +1,41 @@
+# The layers include only downward:
+#   boundary -> logger -> settings, format -> platform; loader beside them.
+# Fails naming every #include "..." of a folder of ours that its folder may
+# not include. Run: cmake -DSOURCE_DIR=<tree> -P check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+set(allowed_platform platform)
+set(allowed_format format)
+set(allowed_settings settings platform)
+set(allowed_logger logger settings format platform include)
+set(allowed_boundary boundary logger settings format platform include)
+set(allowed_loader loader include)
+set(ours boundary logger settings format platform loader include tools tests bench)
+
+set(faults "")
+foreach(layer platform format settings logger boundary loader)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cc)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
+      # The public header and the version header made beside it.
+      if(included MATCHES "^logger(_version)?\\.h$")
+        set(folder include)
+      elseif(included MATCHES "^([^/]+)/")
+        set(folder ${CMAKE_MATCH_1})
+      else()
+        continue()  # beside the file itself, as lock.h takes lock_native.h
+      endif()
+      if(NOT folder IN_LIST ours)
+        continue()
+      endif()
+      if(NOT folder IN_LIST allowed_${layer})
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+        string(APPEND faults "\n  ${shown}: ${included} (${layer}/ may include: ${allowed_${layer}})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "includes against the layering:${faults}")
+endif()

@@ -1,0 +1,130 @@
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "tools/lgr/ship/ship_socket.h"
+
+namespace lgr {
+namespace {
+
+constexpr int kSendTimeoutSeconds = 30;
+constexpr auto kAcknowledgementCheck = std::chrono::milliseconds(1);
+
+std::string Reason(int error) { return std::strerror(error); }
+
+class PosixSocket final : public ShipSocket {
+ public:
+  PosixSocket(int descriptor, Transport transport)
+      : ShipSocket(transport), descriptor_(descriptor) {}
+  ~PosixSocket() override { close(descriptor_); }
+
+ protected:
+  long SendSome(std::string_view bytes, std::string& error) override {
+    ssize_t sent;
+    while ((sent = send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL)) < 0 &&
+           errno == EINTR) {
+    }
+    if (sent < 0) error = errno == EAGAIN ? "the collector stopped reading" : Reason(errno);
+    return static_cast<long>(sent);
+  }
+
+  bool ShutDownSending(std::string& error) override {
+    if (shutdown(descriptor_, SHUT_WR) == 0) return true;
+    error = Reason(errno);
+    return false;
+  }
+
+  // After a signal the whole limit starts again: a stop request is one or two
+  // signals, so the wait stays bounded.
+  int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) override {
+    pollfd readable{descriptor_, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&readable, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0) {
+      error = ready == 0 ? kNotConfirmedInTime : Reason(errno);
+      return -1;
+    }
+    char byte;
+    ssize_t received;
+    while ((received = recv(descriptor_, &byte, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (received < 0) error = Reason(errno);
+    return static_cast<int>(received);
+  }
+
+  // Once the peer's FIN is in, recv answers 0 even when a reset follows: a
+  // collector that closed before the last bytes came answers them with a
+  // reset, one round trip later. Until the peer has acknowledged every byte
+  // and our FIN, the end is not proven; a reset shows as SO_ERROR.
+  bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int pending = 0;
+      int failure = 0;
+      socklen_t length = sizeof failure;
+      if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+      if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
+      if (failure != 0) {
+        error = Reason(failure);
+        return false;
+      }
+      if (pending == 0) return true;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "the collector did not acknowledge the end of the batch in time";
+        return false;
+      }
+      std::this_thread::sleep_for(kAcknowledgementCheck);
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
+int ConnectOne(const addrinfo& address, std::string& error) {
+  const int descriptor =
+      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (descriptor < 0) {
+    error = Reason(errno);
+    return -1;
+  }
+  const timeval timeout{kSendTimeoutSeconds, 0};
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (connect(descriptor, address.ai_addr, address.ai_addrlen) == 0) return descriptor;
+  error = Reason(errno);
+  close(descriptor);
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<ShipSocket> ShipSocket::Connect(const Endpoint& endpoint, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = endpoint.transport == Transport::kTcp ? SOCK_STREAM : SOCK_DGRAM;
+  addrinfo* addresses = nullptr;
+  const int resolved =
+      getaddrinfo(endpoint.host.c_str(), endpoint.port.c_str(), &hints, &addresses);
+  if (resolved != 0) {
+    error = gai_strerror(resolved);
+    return nullptr;
+  }
+  int descriptor = -1;
+  for (const addrinfo* address = addresses; address != nullptr && descriptor < 0;
+       address = address->ai_next) {
+    descriptor = ConnectOne(*address, error);
+  }
+  freeaddrinfo(addresses);
+  if (descriptor < 0) return nullptr;
+  return std::make_unique<PosixSocket>(descriptor, endpoint.transport);
+}
+
+}  // namespace lgr

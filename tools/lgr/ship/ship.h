@@ -1,0 +1,34 @@
+// lgr ship: every record of the sessions in a log directory to a syslog
+// collector (or standard output), at least once, resuming where it stopped.
+#ifndef LOGGER_TOOLS_LGR_SHIP_SHIP_H_
+#define LOGGER_TOOLS_LGR_SHIP_SHIP_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/lgr/tool_error.h"
+
+namespace lgr {
+
+struct ShipOptions {
+  std::string directory;
+  std::vector<std::string> names;  // all names when empty
+  std::string to;
+  bool json = false;
+  bool once = false;
+  std::string state;  // the default path when empty
+  std::string facility = "user";
+  std::string severity = "info";
+  std::size_t batchRecords = 4096;
+};
+
+ExitCode RunShip(const ShipOptions& options);
+
+// Where the state of these options lives when --state is not given.
+std::filesystem::path DefaultStatePath(const ShipOptions& options);
+
+}  // namespace lgr
+
+#endif  // LOGGER_TOOLS_LGR_SHIP_SHIP_H_

@@ -1,0 +1,69 @@
+// The network as lgr ship needs it: one connected socket to a collector.
+// This file and ship_socket.cc hold what is the same everywhere;
+// ship_socket_posix.cc and ship_socket_win32.cc the few calls that differ.
+// Nothing here throws.
+#ifndef LOGGER_TOOLS_LGR_SHIP_SHIP_SOCKET_H_
+#define LOGGER_TOOLS_LGR_SHIP_SHIP_SOCKET_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lgr {
+
+enum class Transport { kTcp, kUdp };
+
+struct Endpoint {
+  Transport transport = Transport::kTcp;
+  std::string host;
+  std::string port;
+};
+
+class ShipSocket {
+ public:
+  // Resolves and connects to the first address that answers; nothing, with
+  // the reason in error, when none does. A UDP socket is "connected" as soon
+  // as an address resolves. Sending times out after 30 s, so that a
+  // collector that stops reading cannot hang the shipper.
+  static std::unique_ptr<ShipSocket> Connect(const Endpoint& endpoint, std::string& error);
+  virtual ~ShipSocket() = default;
+
+  // TCP: writes every byte. UDP: one datagram. False, with the reason in
+  // error, when the peer is gone or the send timed out.
+  bool Send(std::string_view bytes, std::string& error);
+
+  // TCP: shuts down sending, then waits up to limit for the peer to close its
+  // side. The peer closes only after it has read every byte before the
+  // shutdown, so true means the collector itself has taken them all; a reset,
+  // stray data or the time running out is false. A peer that closes with
+  // bytes still unread resets the connection instead, so an end that turns
+  // out not to be orderly is false too. UDP: true.
+  bool FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error);
+
+ protected:
+  explicit ShipSocket(Transport transport) : transport_(transport) {}
+
+  // The system's calls, each resuming after a signal by itself. Answer -1
+  // with the reason in error on failure.
+  // The count of bytes sent, at least 1.
+  virtual long SendSome(std::string_view bytes, std::string& error) = 0;
+  virtual bool ShutDownSending(std::string& error) = 0;
+  // Waits up to limit for one byte: 1 for a byte, 0 for the end of the
+  // stream; the time running out is a failure (kNotConfirmedInTime).
+  virtual int ReceiveByteWithin(std::chrono::milliseconds limit, std::string& error) = 0;
+  // After the end of the stream was read: whether the connection closed in
+  // order, so that the end was not a reset that the system let through as
+  // one. Waits at most limit for the closing handshake to finish.
+  virtual bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) = 0;
+
+  static constexpr char kNotConfirmedInTime[] =
+      "the collector did not confirm the end of the batch in time";
+
+ private:
+  Transport transport_;
+};
+
+}  // namespace lgr
+
+#endif  // LOGGER_TOOLS_LGR_SHIP_SHIP_SOCKET_H_

@@ -1,0 +1,32 @@
+// What lgr ship needs from the system besides the network: the machine's
+// name, where per-user state lives, and a durable replacement of a file.
+// ship_system_posix.cc and ship_system_win32.cc implement it.
+#ifndef LOGGER_TOOLS_LGR_SHIP_SHIP_SYSTEM_H_
+#define LOGGER_TOOLS_LGR_SHIP_SHIP_SYSTEM_H_
+
+#include <filesystem>
+#include <string>
+
+namespace lgr {
+
+// The host name the system reports, or "-" when it reports none.
+std::string MachineName();
+
+// The per-user directory for state that survives a restart:
+// ${XDG_STATE_HOME:-$HOME/.local/state} on POSIX, %LOCALAPPDATA% on Windows.
+// Throws ToolError when the environment names none.
+std::filesystem::path UserStateDirectory();
+
+// The path that path.string() gave. On Windows that text is UTF-8 while a
+// path made from a std::string reads it in the ANSI code page, so the two do
+// not round-trip without this.
+std::filesystem::path PathFromString(const std::string& text);
+
+// Replaces path with bytes so that a crash at any point leaves either the old
+// or the new content: a temporary file beside it, flushed to the disk, then
+// renamed over it. Throws ToolError.
+void ReplaceFileDurably(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace lgr
+
+#endif  // LOGGER_TOOLS_LGR_SHIP_SHIP_SYSTEM_H_
