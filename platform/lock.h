@@ -9,8 +9,9 @@
 //   - ResetInForkedChild() makes the lock free again whoever owned it and
 //     however often; only for the one thread of a child just made by fork(),
 //     where the owner is gone and its lock could never be left.
-// The storage is the operating system's own lock object (a CRITICAL_SECTION
-// on Windows), so the owner's memory layout is that of the native lock.
+// The storage is the operating system's own lock object on POSIX, and on
+// Windows a slim lock with its owner in the room of a CRITICAL_SECTION, so
+// the owner's memory layout is the same on either.
 #ifndef LOGGER_PLATFORM_LOCK_H_
 #define LOGGER_PLATFORM_LOCK_H_
 

@@ -19,7 +19,8 @@
 
 namespace platform {
 
-// Windows: one fwrite of size bytes as a single element, then one fflush.
+// Windows: WriteFile on the stream's handle until all of the record is out
+// (through fwrite and fflush instead while the stream's buffer holds bytes).
 // POSIX: the stream is unbuffered; write(2) on its descriptor until all of
 // the record is out.
 void WriteAndFlushHeldStream(std::FILE* stream, const void* data, std::size_t size) noexcept;

@@ -1,11 +1,21 @@
 // record_cost: what a written and a dropped record cost a host of Logger.dll,
-// on either width of Windows. Google Benchmark is built for Linux alone here,
-// so this is a plain timer: each case makes its calls through the Logger's
-// table, as a host does, and reports the median time per call over its
-// repetitions. Run each width's program one after the other, on one machine,
-// to compare them; a single run's figures mean nothing beside another run's.
+// on either width of Windows, beside the floor of any design in the same
+// process. Google Benchmark is built for Linux alone here, so this is a plain
+// timer: each case makes its calls through the Logger's table, as a host
+// does. The floors write the same 40 stored bytes to a file of their own:
+// one WriteFile per record, and one WriteFile per record under a critical
+// section (the floor of any design with one lock). Written records are timed
+// from 1 and 8 threads, which share the records of a case between them; the
+// time per record is the wall time over all of them.
 //
-//   record_cost [--records N] [--repetitions R]
+//   record_cost [--records N] [--repetitions R] [--raw]
+//
+// Each of R rounds runs every case once, in an order that rotates from round
+// to round; the table shows each case's median over the rounds, and the
+// ratios of the Logger's written record to both floors. --raw prints every
+// round's figure instead, one line each ("round case threads ns"), for
+// run-record-cost, which interleaves several programs (both widths, two
+// builds) round by round and takes the medians over all of them.
 //
 // The session goes to a scratch directory under the temporary directory and
 // its counter to a key of its own under HKEY_CURRENT_USER, both removed at
@@ -13,13 +23,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logger.h"
@@ -33,18 +46,26 @@ constexpr int32_t kDroppedLevel = 2;
 constexpr char kRecord[] = "a record of forty bytes, line feed incl\n";
 static_assert(sizeof kRecord - 1 == 40);
 
+constexpr int kThreadCounts[] = {1, 8};
+
 struct Options {
   long records = 20000;
   int repetitions = 5;
+  bool raw = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--raw") == 0) {
+      options.raw = true;
+      continue;
+    }
+    if (i + 1 == argc) throw std::invalid_argument(std::string("no value for ") + argv[i]);
     if (std::strcmp(argv[i], "--records") == 0) {
-      options.records = std::strtol(argv[i + 1], nullptr, 10);
+      options.records = std::strtol(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--repetitions") == 0) {
-      options.repetitions = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
+      options.repetitions = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
     } else {
       throw std::invalid_argument(std::string("unknown option ") + argv[i]);
     }
@@ -67,19 +88,80 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Median nanoseconds per call of body(count).
-double MedianNanoseconds(const std::function<void(long)>& body, long count, int repetitions) {
-  std::vector<double> perCall;
-  for (int repetition = 0; repetition < repetitions; ++repetition) {
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    body(count);
-    QueryPerformanceCounter(&end);
-    perCall.push_back(Seconds(start, end) * 1e9 / static_cast<double>(count));
-  }
-  std::sort(perCall.begin(), perCall.end());
-  return perCall[perCall.size() / 2];
+struct Work {
+  const std::function<void(long)>* body;
+  long calls;
+  HANDLE start;
+};
+
+DWORD WINAPI RunWorker(void* context) {
+  Work& work = *static_cast<Work*>(context);
+  WaitForSingleObject(work.start, INFINITE);
+  (*work.body)(work.calls);
+  return 0;
 }
+
+// Nanoseconds per call of body(calls) run on each of `threads` threads at
+// once: the wall time from their common start to the last one's end, over all
+// their calls. The threads are made and parked before the clock starts.
+double NanosecondsPerCall(const std::function<void(long)>& body, long calls, int threads) {
+  Work shared{&body, calls, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  if (shared.start == nullptr) throw std::runtime_error("CreateEvent failed");
+  std::vector<HANDLE> workers;
+  for (int i = 0; i < threads; ++i) {
+    const HANDLE worker = CreateThread(nullptr, 0, RunWorker, &shared, 0, nullptr);
+    if (worker == nullptr) throw std::runtime_error("CreateThread failed");
+    workers.push_back(worker);
+  }
+  Sleep(10);  // let every worker reach its wait
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
+  SetEvent(shared.start);
+  WaitForMultipleObjects(static_cast<DWORD>(workers.size()), workers.data(), TRUE, INFINITE);
+  QueryPerformanceCounter(&end);
+  for (HANDLE worker : workers) CloseHandle(worker);
+  CloseHandle(shared.start);
+  return Seconds(start, end) * 1e9 / (static_cast<double>(calls) * threads);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The floors' file, opened as a session file is (shared for reading and
+// writing, written through its handle).
+class FloorFile {
+ public:
+  explicit FloorFile(const std::filesystem::path& path)
+      : handle_(CreateFileA(path.string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create the floor's file");
+    InitializeCriticalSection(&lock_);
+  }
+  ~FloorFile() {
+    DeleteCriticalSection(&lock_);
+    CloseHandle(handle_);
+  }
+  FloorFile(const FloorFile&) = delete;
+  FloorFile& operator=(const FloorFile&) = delete;
+
+  void Write(const char* data, DWORD size) {
+    DWORD put = 0;
+    WriteFile(handle_, data, size, &put, nullptr);
+  }
+  void WriteLocked(const char* data, DWORD size) {
+    EnterCriticalSection(&lock_);
+    Write(data, size);
+    LeaveCriticalSection(&lock_);
+  }
+
+ private:
+  HANDLE handle_;
+  CRITICAL_SECTION lock_;
+};
 
 class Component {
  public:
@@ -143,43 +225,85 @@ int main(int argc, char** argv) try {
   // Never called: a dropped record returns on its level before it looks.
   XmlDocument* const document = reinterpret_cast<XmlDocument*>(logger);
   XmlNode* const node = reinterpret_cast<XmlNode*>(logger);
+  // The record's stored bytes: none of its plain bytes scrambles to a line
+  // feed, so the Logger stores 40 bytes too.
+  FloorFile floor(scratch.directory / "floor.bin");
+  constexpr DWORD kRecordSize = sizeof kRecord - 1;
 
   struct Case {
-    const char* name;
+    std::string name;
+    int threads;
     long scale;  // dropped calls are cheap: many more of them for one clock reading
     std::function<void(long)> body;
-  } cases[] = {
-      {"LogText 40 B written", 1,
-       [&](long n) { for (long i = 0; i < n; ++i) table.LogText(logger, kWrittenLevel, kRecord); }},
-      {"LogText dropped", 100,
-       [&](long n) { for (long i = 0; i < n; ++i) table.LogText(logger, kDroppedLevel, kRecord); }},
-      {"LogInteger dropped", 100,
-       [&](long n) { for (long i = 0; i < n; ++i) table.LogInteger(logger, kDroppedLevel, 7); }},
-      {"LogNamedInteger dropped", 100,
-       [&](long n) {
-         for (long i = 0; i < n; ++i) table.LogNamedInteger(logger, kDroppedLevel, "Retries", 7);
-       }},
-      {"LogXmlDocument dropped", 100,
-       [&](long n) {
-         for (long i = 0; i < n; ++i) table.LogXmlDocument(logger, kDroppedLevel, document);
-       }},
-      {"LogXmlNode dropped", 100,
-       [&](long n) { for (long i = 0; i < n; ++i) table.LogXmlNode(logger, kDroppedLevel, node); }},
   };
-  std::printf("%d-bit Logger.dll, median of %d repetitions\n", static_cast<int>(8 * sizeof(void*)),
-              options.repetitions);
-  for (const Case& c : cases) {
-    const long count = options.records * c.scale;
-    std::printf("%-26s %10.2f ns per call  (%ld calls)\n", c.name,
-                MedianNanoseconds(c.body, count, options.repetitions), count);
+  std::vector<Case> cases;
+  long writtenByLogger = 0;  // records per round
+  for (int threads : kThreadCounts) {
+    cases.push_back({"LogText 40 B written", threads, 1, [&](long n) {
+                       for (long i = 0; i < n; ++i) table.LogText(logger, kWrittenLevel, kRecord);
+                     }});
+    cases.push_back({"WriteFile", threads, 1, [&](long n) {
+                       for (long i = 0; i < n; ++i) floor.Write(kRecord, kRecordSize);
+                     }});
+    cases.push_back({"WriteFile under a CS", threads, 1, [&](long n) {
+                       for (long i = 0; i < n; ++i) floor.WriteLocked(kRecord, kRecordSize);
+                     }});
+    writtenByLogger += std::max(1L, options.records / threads) * threads;
+  }
+  cases.push_back({"LogText dropped", 1, 100, [&](long n) {
+                     for (long i = 0; i < n; ++i) table.LogText(logger, kDroppedLevel, kRecord);
+                   }});
+  cases.push_back({"LogInteger dropped", 1, 100, [&](long n) {
+                     for (long i = 0; i < n; ++i) table.LogInteger(logger, kDroppedLevel, 7);
+                   }});
+  cases.push_back({"LogNamedInteger dropped", 1, 100, [&](long n) {
+                     for (long i = 0; i < n; ++i)
+                       table.LogNamedInteger(logger, kDroppedLevel, "Retries", 7);
+                   }});
+  cases.push_back({"LogXmlDocument dropped", 1, 100, [&](long n) {
+                     for (long i = 0; i < n; ++i)
+                       table.LogXmlDocument(logger, kDroppedLevel, document);
+                   }});
+  cases.push_back({"LogXmlNode dropped", 1, 100, [&](long n) {
+                     for (long i = 0; i < n; ++i) table.LogXmlNode(logger, kDroppedLevel, node);
+                   }});
+
+  const int width = static_cast<int>(8 * sizeof(void*));
+  std::vector<std::vector<double>> figures(cases.size());
+  for (int round = 0; round < options.repetitions; ++round) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const std::size_t index = (k + static_cast<std::size_t>(round)) % cases.size();
+      const Case& c = cases[index];
+      const long calls = std::max(1L, options.records * c.scale / c.threads);
+      const double ns = NanosecondsPerCall(c.body, calls, c.threads);
+      figures[index].push_back(ns);
+      if (options.raw) std::printf("%d\t%s\t%d\t%.2f\n", round, c.name.c_str(), c.threads, ns);
+    }
+  }
+  if (!options.raw) {
+    std::printf("%d-bit Logger.dll, 40 B records, median of %d rounds\n", width,
+                options.repetitions);
+    std::map<std::pair<std::string, int>, double> median;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+      const Case& c = cases[index];
+      median[{c.name, c.threads}] = Median(figures[index]);
+      std::printf("%-26s %2d thread%s %10.2f ns per call\n", c.name.c_str(), c.threads,
+                  c.threads == 1 ? " " : "s", median[{c.name, c.threads}]);
+    }
+    for (int threads : kThreadCounts) {
+      const double written = median[{"LogText 40 B written", threads}];
+      std::printf("%d thread%s: written record %.2fx one WriteFile, %.2fx one WriteFile under a CS\n",
+                  threads, threads == 1 ? " " : "s", written / median[{"WriteFile", threads}],
+                  written / median[{"WriteFile under a CS", threads}]);
+    }
   }
   component.Destroy(logger);
 
   // The written records must all be there: a case that dropped them would
   // have timed the wrong thing.
   const auto file = scratch.directory / "Logger" / "cost0.lgr";
-  const auto expected = static_cast<std::uintmax_t>(options.records) * options.repetitions *
-                        (sizeof kRecord - 1);
+  const auto expected =
+      static_cast<std::uintmax_t>(writtenByLogger) * options.repetitions * kRecordSize;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error || size < expected) {
