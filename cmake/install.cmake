@@ -39,6 +39,9 @@ else()
     README.md.gz development)
 endif()
 if(WIN32)
+  # Each prefix of the zip carries the licence at its top; Debian's copyright
+  # file holds it for the packages.
+  install(FILES LICENSE DESTINATION . COMPONENT runtime)
   install(FILES boundary/Logger.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   if(TARGET logger_msvc_import_library)
     install(FILES ${LOGGER_MSVC_IMPORT_LIBRARY}

@@ -49,7 +49,9 @@ LoggerObject::~LoggerObject() {
 
 void LoggerObject::Destroy(LoggerObject* logger) noexcept {
   ForgetLiveLogger(LinkOf(logger));
-  logger->~LoggerObject();
+  // Called by its class's name: the destructor is not virtual, as a virtual one
+  // would add an entry to the table of operations.
+  logger->LoggerObject::~LoggerObject();
   platform::CurrentEnv().memory->Free(logger);
 }
 

@@ -166,7 +166,13 @@ std::string KeyDirectoryName(std::string_view keyName) {
   return EscapeBody(keyName, 0);
 }
 
-std::string ValueFileName(std::string_view valueName) { return "@" + EscapeBody(valueName, 0); }
+std::string ValueFileName(std::string_view valueName) {
+  // Appended rather than "@" + ...: GCC 12 at -O3 warns wrongly (-Wrestrict)
+  // about the insert that operator+ does into a temporary.
+  std::string name = "@";
+  name += EscapeBody(valueName, 0);
+  return name;
+}
 
 std::optional<std::string> KeyNameOfDirectory(std::string_view directoryName) {
   if (directoryName.empty() || directoryName.front() == '@') return std::nullopt;

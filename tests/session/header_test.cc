@@ -91,7 +91,9 @@ TEST_P(ClockCapacityTest, LeavesAValidTextWithinTheBuffer) {
     const std::size_t length = strnlen(buffer.data(), capacity);
     ASSERT_LT(length, capacity) << "unterminated, date " << date;
     EXPECT_EQ(buffer.substr(capacity), std::string(8, '#'));
-    if (!date) EXPECT_EQ(length, GetParam().timeFits ? 5u : 0u);
+    if (!date) {
+      EXPECT_EQ(length, GetParam().timeFits ? 5u : 0u);
+    }
   }
 }
 

@@ -4,7 +4,10 @@
 // POSIX: XDG_CONFIG_HOME points into a fresh temporary directory, so the
 // whole store is private and key paths are used as they are.
 // Windows: the real HKEY_CURRENT_USER, under a fresh key of its own
-// (Software\LoggerTests\<process>-<n>), removed afterwards with RegDeleteTreeA.
+// (Software\LoggerTests-<process>-<n>), removed afterwards with RegDeleteTreeA.
+// No two scratch keys share a parent of ours: test programs run side by side,
+// and one that removed a shared parent would pull it from under another's
+// half-made key.
 // While the object lives, the store calls of the core reach keys relative to
 // that key, so even fixed keys such as that of LogLevel stay private.
 #ifndef LOGGER_TESTS_SUPPORT_SCRATCH_STORE_H_

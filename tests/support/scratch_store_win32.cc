@@ -44,7 +44,7 @@ class RedirectedRegistry final : public platform::Registry {
 
 std::string FreshScratchKey() {
   static std::atomic<unsigned> made{0};
-  return "Software\\LoggerTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
+  return "Software\\LoggerTests-" + std::to_string(GetCurrentProcessId()) + "-" +
          std::to_string(++made);
 }
 
@@ -72,8 +72,6 @@ ScratchStore::ScratchStore() : impl_(std::make_unique<Impl>()) {
 ScratchStore::~ScratchStore() {
   scope_.reset();
   RegDeleteTreeA(HKEY_CURRENT_USER, impl_->prefix.c_str());
-  // Fails, as it should, while other tests still have keys there.
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\LoggerTests");
 }
 
 std::string ScratchStore::AbsoluteKey(const std::string& relativeKey) const {

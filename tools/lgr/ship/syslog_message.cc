@@ -65,7 +65,10 @@ std::string Rfc3339Utc(std::chrono::system_clock::time_point time) {
 std::string SyslogMessage(const Priority& priority, const std::string& timestamp,
                           const RecordSource& source, std::string_view text) {
   const std::string number = std::to_string(source.number);
-  std::string message = "<" + std::to_string(priority.facility * 8 + priority.severity) + ">1 ";
+  // Appended rather than "<" + ...: GCC 12 at -O3 warns wrongly (-Wrestrict)
+  // about the insert that operator+ does into a temporary.
+  std::string message = "<";
+  message += std::to_string(priority.facility * 8 + priority.severity) + ">1 ";
   message += timestamp + ' ' + HeaderField(source.hostName, kHostNameLimit) + ' ';
   message += HeaderField(source.sessionName, kAppNameLimit) + ' ' + number + ' ';
   message += HeaderField(source.sessionName, kMessageIdLimit) + " [";
