@@ -66,12 +66,11 @@ void AddTextCases(bool fixedRecords) {
     for (const int threads : kThreadCounts) {
       AddWrittenCase<RawWritePeer, &RawWritePeer::Write>("write/written", size, threads,
                                                          fixedRecords);
-      AddWrittenCase<LoggerSession, &LoggerSession::Write, kWritingLevel>(
-          "LogText/written", size, threads, fixedRecords);
-      AddWrittenCase<StdioFlushPeer, &StdioFlushPeer::Write>("fwrite+fflush/written", size,
-                                                             threads, fixedRecords);
-      AddWrittenCase<SpdlogPeer, &SpdlogPeer::Write>("spdlog/written", size, threads,
-                                                     fixedRecords);
+      AddWrittenCase<LoggerSession, &LoggerSession::Write, kWritingLevel>("LogText/written", size,
+                                                                          threads, fixedRecords);
+      AddWrittenCase<StdioFlushPeer, &StdioFlushPeer::Write>("fwrite+fflush/written", size, threads,
+                                                             fixedRecords);
+      AddWrittenCase<SpdlogPeer, &SpdlogPeer::Write>("spdlog/written", size, threads, fixedRecords);
     }
   }
 }
@@ -81,8 +80,8 @@ void AddOtherWrittenCases(bool fixedRecords) {
       "LogInteger/written", kIntegerRecordSize, 1, fixedRecords);
   AddWrittenCase<LoggerSession, &LoggerSession::WriteNamedInteger, kWritingLevel>(
       "LogNamedInteger/written", kNamedIntegerRecordSize, 1, fixedRecords);
-  AddWrittenCase<LoggerSession, &LoggerSession::WriteXmlNode, kWritingLevel>(
-      "LogXmlNode/written", 40, 1, fixedRecords);
+  AddWrittenCase<LoggerSession, &LoggerSession::WriteXmlNode, kWritingLevel>("LogXmlNode/written",
+                                                                             40, 1, fixedRecords);
 }
 
 template <void (LoggerSession::*record)()>

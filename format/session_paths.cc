@@ -10,7 +10,6 @@ std::string SessionNameInFilePath(std::string_view sessionName, char separator) 
   return name;
 }
 
-
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

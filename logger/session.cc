@@ -123,7 +123,8 @@ std::int32_t TakeSessionNumber(const std::string& keyPath, const std::string& re
   }
   const std::int32_t number = reading.value;
   if (const std::optional<std::int32_t> old = format::NumberDeletedByOpening(number)) {
-    if (logDirectory != nullptr && !MayBeSessionZeroOfAnotherName(registryRoot, sessionName, *old)) {
+    if (logDirectory != nullptr &&
+        !MayBeSessionZeroOfAnotherName(registryRoot, sessionName, *old)) {
       fileSystem.RemoveFileIn(
           logDirectory,
           NameInLogDirectory(fileSessionName, *old, fileSystem.PathSeparator()).c_str());

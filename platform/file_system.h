@@ -14,7 +14,6 @@ using DirectoryHandle = void*;
 
 class FileSystem {
  public:
-
   // The separator that file paths use on this platform.
   virtual char PathSeparator() const noexcept = 0;
 

@@ -22,8 +22,7 @@ inline constexpr char kDirectoryOpenToAll[] =
 // The session file itself.
 inline constexpr char kFileIsLink[] = "Logger refused: session file is a link\n";
 inline constexpr char kFileUnopened[] = "Logger refused: session file cannot be opened\n";
-inline constexpr char kFileNotRegular[] =
-    "Logger refused: session file is not a regular file\n";
+inline constexpr char kFileNotRegular[] = "Logger refused: session file is not a regular file\n";
 inline constexpr char kFileOfAnotherUser[] =
     "Logger refused: session file belongs to another user\n";
 inline constexpr char kFileHasSecondName[] = "Logger refused: session file has a second name\n";

@@ -17,20 +17,19 @@ using RegistryKey = void*;
 // Only kNotFound says that a key or value is absent; every other status is a
 // failure to look, and says nothing about what is stored.
 namespace registry_status {
-inline constexpr long kNotFound = 2;            // ERROR_FILE_NOT_FOUND
-inline constexpr long kTooManyOpenFiles = 4;    // ERROR_TOO_MANY_OPEN_FILES: EMFILE, ENFILE
-inline constexpr long kAccessDenied = 5;        // ERROR_ACCESS_DENIED: EACCES, EPERM
-inline constexpr long kOutOfMemory = 14;        // ERROR_OUTOFMEMORY
-inline constexpr long kWriteFault = 29;         // ERROR_WRITE_FAULT
-inline constexpr long kReadFault = 30;          // ERROR_READ_FAULT: EIO and every other error
-inline constexpr long kMoreData = 234;          // ERROR_MORE_DATA: the data does not fit
-inline constexpr long kInterrupted = 1237;      // ERROR_RETRY: EINTR
-inline constexpr long kNotAValue = 1010;        // ERROR_BADKEY: a link, FIFO or directory
+inline constexpr long kNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr long kTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES: EMFILE, ENFILE
+inline constexpr long kAccessDenied = 5;      // ERROR_ACCESS_DENIED: EACCES, EPERM
+inline constexpr long kOutOfMemory = 14;      // ERROR_OUTOFMEMORY
+inline constexpr long kWriteFault = 29;       // ERROR_WRITE_FAULT
+inline constexpr long kReadFault = 30;        // ERROR_READ_FAULT: EIO and every other error
+inline constexpr long kMoreData = 234;        // ERROR_MORE_DATA: the data does not fit
+inline constexpr long kInterrupted = 1237;    // ERROR_RETRY: EINTR
+inline constexpr long kNotAValue = 1010;      // ERROR_BADKEY: a link, FIFO or directory
 }  // namespace registry_status
 
 class Registry {
  public:
-
   // Opens subKey for reading and writing, creating it and every missing key
   // above it. On status 0 *key holds a handle for CloseKey.
   virtual long CreateKey(const char* subKey, RegistryKey* key) noexcept = 0;

@@ -22,8 +22,8 @@ DwordReading ReadRegistryDwordReading(const char* subKey, const char* valueName,
   const long status = registry.QueryValue(key, valueName, data, &size);
   registry.CloseKey(key);
   if (status != 0) {
-    const Outcome outcome = status == platform::registry_status::kNotFound ? Outcome::kAbsent
-                                                                           : Outcome::kUnreadable;
+    const Outcome outcome =
+        status == platform::registry_status::kNotFound ? Outcome::kAbsent : Outcome::kUnreadable;
     return {outcome, defaultValue, status};
   }
 
@@ -32,8 +32,8 @@ DwordReading ReadRegistryDwordReading(const char* subKey, const char* valueName,
   return {Outcome::kValue, static_cast<std::int32_t>(value), 0};
 }
 
-std::int32_t ReadRegistryDword(const char* subKey, const char* valueName,
-                               std::int32_t defaultValue, RootKey rootKey) noexcept {
+std::int32_t ReadRegistryDword(const char* subKey, const char* valueName, std::int32_t defaultValue,
+                               RootKey rootKey) noexcept {
   return ReadRegistryDwordReading(subKey, valueName, defaultValue, rootKey).value;
 }
 

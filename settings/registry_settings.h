@@ -15,8 +15,8 @@ enum class RootKey { kCurrentUser };
 // The stored value, or defaultValue when the key cannot be opened or created,
 // the value is missing, or its data is longer than 4 bytes. Shorter data
 // replaces the default's low-order bytes.
-std::int32_t ReadRegistryDword(const char* subKey, const char* valueName,
-                               std::int32_t defaultValue, RootKey rootKey) noexcept;
+std::int32_t ReadRegistryDword(const char* subKey, const char* valueName, std::int32_t defaultValue,
+                               RootKey rootKey) noexcept;
 
 // A reading that tells an absent value from one that could not be read.
 struct DwordReading {

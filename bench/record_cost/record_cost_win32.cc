@@ -179,7 +179,8 @@ class Component {
 
   Logger* Create() const {
     void* object = nullptr;
-    if (!query_(LoggerObjectId, &object) || object == nullptr) throw std::runtime_error("no Logger");
+    if (!query_(LoggerObjectId, &object) || object == nullptr)
+      throw std::runtime_error("no Logger");
     return static_cast<Logger*>(object);
   }
   void Destroy(Logger* logger) const { kill_(LoggerObjectId, logger); }
@@ -292,9 +293,10 @@ int main(int argc, char** argv) try {
     }
     for (int threads : kThreadCounts) {
       const double written = median[{"LogText 40 B written", threads}];
-      std::printf("%d thread%s: written record %.2fx one WriteFile, %.2fx one WriteFile under a CS\n",
-                  threads, threads == 1 ? " " : "s", written / median[{"WriteFile", threads}],
-                  written / median[{"WriteFile under a CS", threads}]);
+      std::printf(
+          "%d thread%s: written record %.2fx one WriteFile, %.2fx one WriteFile under a CS\n",
+          threads, threads == 1 ? " " : "s", written / median[{"WriteFile", threads}],
+          written / median[{"WriteFile under a CS", threads}]);
     }
   }
   component.Destroy(logger);

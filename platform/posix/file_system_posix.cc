@@ -68,11 +68,11 @@ bool IsTrustedDirectory(const struct stat& status) {
 // A file of another user, a second name of some other file, a device or a
 // FIFO is not the session's to empty or write; the refusal is noted.
 bool IsOwnSessionFile(const struct stat& status) {
-  const char* refusal = !S_ISREG(status.st_mode)        ? refusal::kFileNotRegular
-                        : status.st_uid != geteuid()    ? refusal::kFileOfAnotherUser
-                        : status.st_nlink != 1          ? refusal::kFileHasSecondName
-                        : IsReadOnly(status)            ? refusal::kFileReadOnly
-                                                        : nullptr;
+  const char* refusal = !S_ISREG(status.st_mode)     ? refusal::kFileNotRegular
+                        : status.st_uid != geteuid() ? refusal::kFileOfAnotherUser
+                        : status.st_nlink != 1       ? refusal::kFileHasSecondName
+                        : IsReadOnly(status)         ? refusal::kFileReadOnly
+                                                     : nullptr;
   if (refusal != nullptr) NoteRefusal(refusal);
   return refusal == nullptr;
 }
@@ -157,8 +157,8 @@ Way WalkTo(DirectoryHandle logDirectory, const char* name) {
       NoteRefusal(refusal::kNameLeavesDirectory);
       return {Descriptor(-1), name};
     }
-    Descriptor next(OpenTrustedDirectoryAt(current.get(), part.c_str(),
-                                           refusal::kSubDirectoryUnopened));
+    Descriptor next(
+        OpenTrustedDirectoryAt(current.get(), part.c_str(), refusal::kSubDirectoryUnopened));
     if (next.get() < 0) return {Descriptor(-1), name};
     current = std::move(next);
   }

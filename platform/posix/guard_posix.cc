@@ -129,8 +129,9 @@ __attribute__((noinline)) bool InstallFaultHandlers() {
 // the C library's; it goes on, and the region is gone with its frames.
 // That unwind carries no exception object, so catching it by reference binds
 // a null reference by design, which UBSan would otherwise report.
-__attribute__((noinline, no_sanitize("null"))) bool RunCatchingExceptions(GuardedBody body, void* context,
-                                                     const Region& region) {
+__attribute__((noinline, no_sanitize("null"))) bool RunCatchingExceptions(GuardedBody body,
+                                                                          void* context,
+                                                                          const Region& region) {
   try {
     body(context);
     return true;

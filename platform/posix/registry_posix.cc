@@ -81,8 +81,8 @@ int CreateTemporaryFile(int directory, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = store_layout::TemporaryFileTemplate(getpid());
     if (!FillRandomSuffix(name)) return -1;
-    const int descriptor = openat(directory, name.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int descriptor =
+        openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
   return -1;
@@ -177,8 +177,8 @@ class FileStoreRegistry final : public Registry {
       const long extra = length == static_cast<long>(*size) ? ReadUpTo(descriptor, &beyond, 1) : 0;
       const int readError = errno;
       close(descriptor);
-      if (length < 0 || extra < 0) return StatusOf(readError) == kNotFound ? kReadFault
-                                                                          : StatusOf(readError);
+      if (length < 0 || extra < 0)
+        return StatusOf(readError) == kNotFound ? kReadFault : StatusOf(readError);
       if (extra > 0) return kMoreData;
       *size = static_cast<std::uint32_t>(length);
       return kSuccess;

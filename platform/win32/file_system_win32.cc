@@ -95,8 +95,8 @@ constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 // One name, without separators, in directory; the status, and the handle on
 // success. Names are the host's ANSI text, turned to UTF-16 as the ANSI file
 // calls turn them.
-LONG OpenIn(HANDLE directory, const char* name, ACCESS_MASK access, ULONG share,
-            ULONG disposition, ULONG options, HANDLE* opened) {
+LONG OpenIn(HANDLE directory, const char* name, ACCESS_MASK access, ULONG share, ULONG disposition,
+            ULONG options, HANDLE* opened) {
   const NtCreateFileFunction create = NtCreateFileEntry();
   if (create == nullptr) return kStatusObjectNameNotFound;
   WCHAR wide[MAX_PATH] = {};
@@ -112,8 +112,8 @@ LONG OpenIn(HANDLE directory, const char* name, ACCESS_MASK access, ULONG share,
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, directory, nullptr);
   IO_STATUS_BLOCK io{};
   return create(opened, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                share, disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT,
-                nullptr, 0);
+                share, disposition,
+                options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
 // Closes a handle it holds when it goes; Release hands it on.
@@ -148,8 +148,8 @@ constexpr std::size_t kPathCapacity = 4 * MAX_PATH;
 // of kPathCapacity, terminated; false when the system cannot tell.
 // (GetFinalPathNameByHandle gives up under Wine past MAX_PATH.)
 bool FinalPath(HANDLE handle, WCHAR* path) {
-  alignas(8) static thread_local unsigned char buffer[sizeof(FILE_NAME_INFO) +
-                                                      kPathCapacity * sizeof(WCHAR)];
+  alignas(8) static thread_local unsigned char
+      buffer[sizeof(FILE_NAME_INFO) + kPathCapacity * sizeof(WCHAR)];
   if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, sizeof buffer)) return false;
   const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
   const std::size_t length = info->FileNameLength / sizeof(WCHAR);
@@ -199,8 +199,8 @@ bool IsEntryOfHeldDirectory(HANDLE opened, HANDLE directory, const char* name) {
   static thread_local WCHAR wide[MAX_PATH];
   int length = 0;
   if (!WideName(name, wide, MAX_PATH, &length)) return false;
-  const std::uint64_t index = (static_cast<std::uint64_t>(file.nFileIndexHigh) << 32) |
-                              file.nFileIndexLow;
+  const std::uint64_t index =
+      (static_cast<std::uint64_t>(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
   // Wine keeps a handle's listing from its first reading, restarts
   // included, so the directory is opened anew for each question (an empty
   // name opens the directory itself), and the new handle is used only when
@@ -225,9 +225,8 @@ bool IsEntryOfHeldDirectory(HANDLE opened, HANDLE directory, const char* name) {
     for (std::size_t at = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing + at);
       const int entryLength = static_cast<int>(entry->FileNameLength / sizeof(WCHAR));
-      if (entryLength == length - 1 &&
-          CompareStringOrdinal(entry->FileName, entryLength, wide, length - 1, TRUE) ==
-              CSTR_EQUAL) {
+      if (entryLength == length - 1 && CompareStringOrdinal(entry->FileName, entryLength, wide,
+                                                            length - 1, TRUE) == CSTR_EQUAL) {
         // Wine lists a host system's link with its target's index, and
         // marks it as a reparse point.
         return static_cast<std::uint64_t>(entry->FileId.QuadPart) == index &&
@@ -254,8 +253,8 @@ bool IsDirectoryReachedDirectly(HANDLE directory, const char* path) {
                                      : text.substr(0, separator);
   const std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
   const HANDLE parent = CreateFileA(parentPath.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (parent == INVALID_HANDLE_VALUE) return false;
   const bool direct = IsEntryOfHeldDirectory(directory, parent, name.c_str());
   CloseHandle(parent);
@@ -291,8 +290,8 @@ void WalkTo(HANDLE logDirectory, const char* name, Way& way) {
       way.refused = true;
       return;
     }
-    const HANDLE parent = way.directory.get() != INVALID_HANDLE_VALUE ? way.directory.get()
-                                                                      : logDirectory;
+    const HANDLE parent =
+        way.directory.get() != INVALID_HANDLE_VALUE ? way.directory.get() : logDirectory;
     HANDLE next = INVALID_HANDLE_VALUE;
     if (OpenIn(parent, part.c_str(), kDirectoryAccess, kDirectoryShare, FILE_OPEN,
                FILE_DIRECTORY_FILE, &next) != 0) {
@@ -324,7 +323,8 @@ HANDLE OpenOrCreateIn(HANDLE directory, const char* name) {
   constexpr ULONG kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
   for (int attempt = 0; attempt < 2; ++attempt) {
     HANDLE file = INVALID_HANDLE_VALUE;
-    LONG status = OpenIn(directory, name, kAccess, kShare, FILE_OPEN, FILE_NON_DIRECTORY_FILE, &file);
+    LONG status =
+        OpenIn(directory, name, kAccess, kShare, FILE_OPEN, FILE_NON_DIRECTORY_FILE, &file);
     if (status == 0) return file;
     if (status != kStatusObjectNameNotFound) return INVALID_HANDLE_VALUE;
     status = OpenIn(directory, name, kAccess, kShare, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);

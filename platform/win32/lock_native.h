@@ -48,8 +48,8 @@ inline void EnterNativeLock(NativeLock& lock) noexcept {
   }
   bool owned = false;
   for (int spin = 0; spin < kLockSpins && !owned; ++spin) {
-    owned = lock.owner.load(std::memory_order_relaxed) == 0 &&
-            TryAcquireSRWLockExclusive(&lock.slim);
+    owned =
+        lock.owner.load(std::memory_order_relaxed) == 0 && TryAcquireSRWLockExclusive(&lock.slim);
     if (!owned) YieldProcessor();
   }
   if (!owned) AcquireSRWLockExclusive(&lock.slim);

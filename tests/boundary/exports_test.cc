@@ -24,7 +24,8 @@ class ExportsTest : public ::testing::Test {
     ASSERT_NE(component_.queryTarqInterface, nullptr);
     ASSERT_NE(component_.killInterface, nullptr);
     const loader::DynamicLibrary& library = component_.library();
-    getSupported_ = reinterpret_cast<GetSupportedObjectsByte>(library.Symbol("GetSupportedObjects"));
+    getSupported_ =
+        reinterpret_cast<GetSupportedObjectsByte>(library.Symbol("GetSupportedObjects"));
     query_ = reinterpret_cast<QueryTarqInterfaceByte>(library.Symbol("QueryTarqInterface"));
     kill_ = reinterpret_cast<KillInterfaceByte>(library.Symbol("KillInterface"));
   }
@@ -102,8 +103,8 @@ TEST_F(ExportsTest, TableSlotsAnswerAsCHostExpects) {
   Logger* self = static_cast<Logger*>(logger);
   const LoggerVtbl& table = TableOf(logger);
 
-  const LoggerGuid unknownIid = {0x00000000, 0x0000, 0x0000,
-                                 {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  const LoggerGuid unknownIid = {
+      0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
   int marker = 0;
   void* out = &marker;
   EXPECT_EQ(table.QueryInterface(self, &unknownIid, &out), LOGGER_E_NOTIMPL);

@@ -41,9 +41,7 @@ TEST(LoggerObjectTest, FieldsFollowTheTablePointerInTheirOrder) {
   LoggerPointer logger = NewLogger();
   LoggerObject* object = AsObject(logger.get());
   const char* base = reinterpret_cast<const char*>(object);
-  const auto offset = [base](const void* field) {
-    return static_cast<const char*>(field) - base;
-  };
+  const auto offset = [base](const void* field) { return static_cast<const char*>(field) - base; };
   EXPECT_EQ(static_cast<void*>(object), logger.get());
   EXPECT_EQ(offset(&object->lock), static_cast<long>(sizeof(void*)));
   EXPECT_LT(offset(&object->lock), offset(&object->file));

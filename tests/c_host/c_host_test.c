@@ -48,8 +48,8 @@ static void Fail(int line, const char* what) {
   if (!failed) snprintf(failureText, failureSize, "c_host_test.c:%d: %s", line, what);
   failed = 1;
 }
-#define CHECK(condition)                         \
-  do {                                           \
+#define CHECK(condition)                          \
+  do {                                            \
     if (!(condition)) Fail(__LINE__, #condition); \
   } while (0)
 
@@ -184,8 +184,8 @@ static void CheckEnumeration(GetSupportedObjectsByte getSupportedObjects) {
 }
 
 static void CheckUnknownSlots(struct Logger* logger) {
-  static const LoggerGuid unknownIid = {0x00000000, 0x0000, 0x0000,
-                                        {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  static const LoggerGuid unknownIid = {
+      0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
   int marker = 0;
   void* out = &marker;
   CHECK(logger->lpVtbl->QueryInterface(logger, &unknownIid, &out) == LOGGER_E_NOTIMPL);

@@ -28,7 +28,8 @@ TEST(SessionFileTest, ParsingInvertsNaming) {
   struct Case {
     const char* name;
     int32_t number;
-  } cases[] = {{"Net", 7}, {"Net", -3}, {"", 0}, {"Net0", 7}, {"x-0", 7}, {"x-", 0}, {"x-", -1}, {"00", 5}, {"a.b", INT32_MIN}, {"x", INT32_MAX}};
+  } cases[] = {{"Net", 7}, {"Net", -3}, {"", 0},   {"Net0", 7},        {"x-0", 7},
+               {"x-", 0},  {"x-", -1},  {"00", 5}, {"a.b", INT32_MIN}, {"x", INT32_MAX}};
   for (const Case& c : cases) {
     const auto parsed = format::ParseSessionFileName(format::SessionFileName(c.name, c.number));
     ASSERT_TRUE(parsed.has_value()) << c.name;

@@ -90,8 +90,7 @@ class GuardPosixDeathTest : public ::testing::Test {
 
 TEST_F(GuardPosixDeathTest, AFaultOutsideEveryRegionReachesTheHostHandler) {
   EXPECT_EXIT(FaultOutsideAfterHostHandler(true), ::testing::ExitedWithCode(kHostHandlerExit), "");
-  EXPECT_EXIT(FaultOutsideAfterHostHandler(false), ::testing::ExitedWithCode(kHostHandlerExit),
-              "");
+  EXPECT_EXIT(FaultOutsideAfterHostHandler(false), ::testing::ExitedWithCode(kHostHandlerExit), "");
 }
 
 TEST_F(GuardPosixDeathTest, AFaultOutsideEveryRegionKeepsTheDefaultAction) {

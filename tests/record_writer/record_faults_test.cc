@@ -153,9 +153,8 @@ TEST_F(ConcurrentRecordsTest, EveryRecordStandsWholeInTheFile) {
   for (int t = 0; t < kThreads; ++t) {
     for (int n = 0; n < kRecordsPerThread; ++n) {
       const std::string record = RecordOf(t, n);
-      expected.insert(n % 2 ? record
-                            : record.substr(0, record.size() - 1) + " : " + std::to_string(n) +
-                                  "\n");
+      expected.insert(
+          n % 2 ? record : record.substr(0, record.size() - 1) + " : " + std::to_string(n) + "\n");
     }
   }
   std::multiset<std::string> found;

@@ -36,17 +36,23 @@ TEST_F(LevelsTest, ARecordPassesWhenItsLevelIsAtMostTheSessionLevelAsSignedNumbe
     int32_t record;
     bool written;
   } cases[] = {
-      {3, 3, true},   {3, 4, false},  {3, 2, true},  {0, -5, true},
-      {0, -1, true},  {-1, 0, false},  // unsigned would turn both of these around
-      {INT32_MIN, INT32_MIN, true},   {INT32_MIN, INT32_MIN + 1, false},
-      {INT32_MAX, INT32_MAX, true},   {INT32_MAX, INT32_MIN, true},
+      {3, 3, true},
+      {3, 4, false},
+      {3, 2, true},
+      {0, -5, true},
+      {0, -1, true},
+      {-1, 0, false},  // unsigned would turn both of these around
+      {INT32_MIN, INT32_MIN, true},
+      {INT32_MIN, INT32_MIN + 1, false},
+      {INT32_MAX, INT32_MAX, true},
+      {INT32_MAX, INT32_MIN, true},
       {INT32_MIN, INT32_MAX, false},
   };
   std::string expected;
   for (const Operation& operation : AllOperations()) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << operation.name << " record " << c.record
-                                        << " at session " << c.session);
+      SCOPED_TRACE(::testing::Message()
+                   << operation.name << " record " << c.record << " at session " << c.session);
       logger_.level = c.session;
       operation.call(logger_, c.record);
       if (c.written) expected += operation.record;

@@ -26,9 +26,9 @@ using testing_support::ScopedFaultyEnv;
 
 struct ReadFailure {
   const char* name;
-  long status;      // what the store answers to the failing calls
-  long failAt;      // registry call of the opening: 1 CreateKey, 2 QueryValue, ...
-  bool persistent;  // every later store call fails too
+  long status;          // what the store answers to the failing calls
+  long failAt;          // registry call of the opening: 1 CreateKey, 2 QueryValue, ...
+  bool persistent;      // every later store call fails too
   std::int32_t number;  // the session's number
   std::int32_t counterAfter;
   bool tenBackDeleted;

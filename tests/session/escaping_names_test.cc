@@ -66,8 +66,8 @@ class EscapingNameTest : public SessionTest, public testing::WithParamInterface<
 TEST_P(EscapingNameTest, IsRefusedAndTouchesNothingOutside) {
   const char* name = GetParam().sessionName;
   fs::create_directories(fs::path(Host()) / "Logger" / "Sub");
-  for (const fs::path& outside : {fs::path(directory.path()) / "outside",
-                                  fs::path(Host()) / "outside"}) {
+  for (const fs::path& outside :
+       {fs::path(directory.path()) / "outside", fs::path(Host()) / "outside"}) {
     fs::create_directories(outside);
     testing_support::WriteWholeFile((outside / "esc1.lgr").string(), "unrelated");
   }

@@ -41,8 +41,8 @@ void GiveToNobody(const std::string& path) {
 struct Planted {
   const char* name;
   std::function<void(const std::string& path, const std::string& victim)> plant;
-  bool needsRoot;      // to make a file that another user owns
-  bool rotationKeeps;  // else it is a regular file of the directory, which may go
+  bool needsRoot;       // to make a file that another user owns
+  bool rotationKeeps;   // else it is a regular file of the directory, which may go
   const char* refusal;  // why opening it is refused, as the debug trace says
   friend void PrintTo(const Planted& planted, std::ostream* out) { *out << planted.name; }
 };

@@ -35,8 +35,8 @@ class Swapper {
  public:
   Swapper(const std::string& directory, const passwd& user)
       : swaps_(static_cast<std::atomic<long>*>(mmap(nullptr, sizeof(std::atomic<long>),
-                                                     PROT_READ | PROT_WRITE,
-                                                     MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+                                                    PROT_READ | PROT_WRITE,
+                                                    MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
     new (swaps_) std::atomic<long>(0);
     const std::string first = directory + "/Logger";
     const std::string second = directory + "/Other";

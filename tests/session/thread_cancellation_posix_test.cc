@@ -15,7 +15,6 @@ namespace {
 constexpr int kCancelledAfterTheOpening = 0;
 constexpr int kNotCancelled = 1;
 
-
 class ThreadCancellationTest : public SessionTest {
  protected:
   static void* OpenWithCancelPending(void* self) {

@@ -11,8 +11,8 @@ namespace testing_support {
 class LoadedComponent {
  public:
   LoadedComponent() : library_(LOGGER_LIBRARY_PATH) {
-    getSupportedObjects = reinterpret_cast<GetSupportedObjectsFunction>(
-        library_.Symbol("GetSupportedObjects"));
+    getSupportedObjects =
+        reinterpret_cast<GetSupportedObjectsFunction>(library_.Symbol("GetSupportedObjects"));
     queryTarqInterface =
         reinterpret_cast<QueryTarqInterfaceFunction>(library_.Symbol("QueryTarqInterface"));
     killInterface = reinterpret_cast<KillInterfaceFunction>(library_.Symbol("KillInterface"));

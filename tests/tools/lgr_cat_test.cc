@@ -41,7 +41,8 @@ TEST_F(LgrCatTest, PrintsTheDecodedBytesExactly) {
       {"an empty file", ""},
   };
   for (const auto& c : cases) {
-    const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", SessionFile("Case0.lgr", c.plain)});
+    const ProcessResult result =
+        sandbox_.Lgr({"cat", "--any-file", SessionFile("Case0.lgr", c.plain)});
     EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
     EXPECT_EQ(result.out, c.plain) << c.what;
   }

@@ -86,9 +86,10 @@ TEST_F(LgrErrorsTest, CatGoesOnPastAFileItCannotReadAndReportsIt) {
 TEST_F(LgrErrorsTest, AClosedOutputEndsLgrQuietlyWithTheStatusOfSigpipe) {
   ProcessOptions closed;
   closed.closedOutput = true;
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cat", "--any-file", session_},
-                                                    {"cat", "--any-file", "--json", session_},
-                                                    {"ls", sandbox_.hostDirectory()}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"cat", "--any-file", session_},
+        {"cat", "--any-file", "--json", session_},
+        {"ls", sandbox_.hostDirectory()}}) {
     const ProcessResult result = sandbox_.Lgr(arguments, closed);
     EXPECT_EQ(result.exitCode, kClosedOutput) << testing::PrintToString(arguments);
     EXPECT_EQ(result.err, "") << testing::PrintToString(arguments);
@@ -107,8 +108,7 @@ TEST_F(LgrErrorsTest, EveryCommandHasHelp) {
       << follow.out;
   const ProcessResult overview = sandbox_.Lgr({"--help"});
   EXPECT_EQ(overview.exitCode, 0);
-  for (const char* command :
-       {"cat", "follow", "ls", "level", "counter", "ship", "Exit status"}) {
+  for (const char* command : {"cat", "follow", "ls", "level", "counter", "ship", "Exit status"}) {
     EXPECT_NE(overview.out.find(command), std::string::npos) << overview.out;
   }
 }

@@ -50,7 +50,8 @@ TEST(LgrPermissionTest, AnUnreadableFileIsReportedAsSuch) {
   ProcessOptions asNobody;
   asNobody.unprivileged = true;
   // Otherwise a refusal on the way to the file would pass for the file's own.
-  const ProcessResult control = RunProcess({lgr.program(), "cat", "--any-file", readable}, asNobody);
+  const ProcessResult control =
+      RunProcess({lgr.program(), "cat", "--any-file", readable}, asNobody);
   if (control.out != "public\n") {
     GTEST_SKIP() << "nobody cannot reach " << readable << " or run " << lgr.program()
                  << " (exit status " << control.exitCode << "): a directory above the "

@@ -32,9 +32,9 @@ TEST(RelpFrameTest, FramesAreReadWholeHoweverTheBytesArrive) {
 }
 
 TEST(RelpFrameTest, WhatIsNotRelpIsAnError) {
-  for (const std::string bad : {"x rsp 0\n", "1 rsp 3 200X", "1 rsp 3200\n", "1 r-p 0\n",
-                                "1  rsp 0\n", "1 rsp 2000\n", "1234567890 rsp 0\n",
-                                "HTTP/1.1 400 Bad Request\r\n"}) {
+  for (const std::string bad :
+       {"x rsp 0\n", "1 rsp 3 200X", "1 rsp 3200\n", "1 r-p 0\n", "1  rsp 0\n", "1 rsp 2000\n",
+        "1234567890 rsp 0\n", "HTTP/1.1 400 Bad Request\r\n"}) {
     SCOPED_TRACE(bad);
     lgr::RelpFrameReader reader(1000);
     reader.Append(bad);

@@ -144,8 +144,9 @@ TEST_F(SessionNamesTest, EveryCommandGivesEachFileTheNameAndNumberItsHostGaveIt)
     box_.reset();  // one scratch store at a time
     box_ = std::make_unique<ToolSandbox>();
     for (const auto& [name, counter] : c.counters) {
-      ASSERT_EQ(sandbox().Lgr({"counter", name, "--root", sandbox().registryRoot(), "--set",
-                              std::to_string(counter)})
+      ASSERT_EQ(sandbox()
+                    .Lgr({"counter", name, "--root", sandbox().registryRoot(), "--set",
+                          std::to_string(counter)})
                     .exitCode,
                 0);
     }
@@ -247,8 +248,8 @@ TEST_F(SessionNamesTest, AFleetSharingADirectoryShipsEachRecordUnderItsOwnNameWh
   ship();
   for (int i = 0; i < kNames; ++i) {
     const std::string name = "h" + std::to_string(i);
-    for (const std::string& line : {name + " 0 a", name + " 0 last", name + " 1 a",
-                                    name + " 1 cut in two"}) {
+    for (const std::string& line :
+         {name + " 0 a", name + " 0 last", name + " 1 a", name + " 1 cut in two"}) {
       EXPECT_EQ(received[line], 1) << line;
     }
   }
@@ -262,11 +263,7 @@ TEST_F(SessionNamesTest, CatDashNGivesTheLastRecordsAsTailDoes) {
     const char* lines;
     std::string out;
   } cases[] = {
-      {"0", ""},
-      {"1", "no line end"},
-      {"2", "three\nno line end"},
-      {"5", plain},
-      {"9", plain},
+      {"0", ""}, {"1", "no line end"}, {"2", "three\nno line end"}, {"5", plain}, {"9", plain},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sandbox().Lgr({"cat", "-n", c.lines, path}).out, c.out) << c.lines;
@@ -383,7 +380,8 @@ TEST_F(SessionNamesTest, JsonKeepsEveryByteOfEveryRecord) {
     std::string text;
     for (const nlohmann::json& object : objects) {
       if (!text.empty()) text += '\n';
-      text += object.contains("bytes") ? Decoded64(object["bytes"]) : object["line"].get<std::string>();
+      text +=
+          object.contains("bytes") ? Decoded64(object["bytes"]) : object["line"].get<std::string>();
     }
     return text;
   };

@@ -169,8 +169,8 @@ TEST(SessionResolverTest, AnUndecidedFileIsToldWithBothReadings) {
   ASSERT_EQ(resolved.size(), 2u);
   const std::string notice = lgr::UndecidedNotice("DIR/Full20.lgr", resolved[1]);
   EXPECT_EQ(
-      notice.rfind("DIR/Full20.lgr: read as session 'Full2' number 0; could also be 'Full' number 20",
-                   0),
+      notice.rfind(
+          "DIR/Full20.lgr: read as session 'Full2' number 0; could also be 'Full' number 20", 0),
       0u)
       << notice;
 }

@@ -39,7 +39,8 @@ class Certificates {
     const std::string script =
         "set -e\ncd '" + dir +
         "'\n"
-        "o=" + kOpenSsl +
+        "o=" +
+        kOpenSsl +
         "\n"
         "$o req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
         "-subj '/CN=lgr test CA' 2>/dev/null\n"
@@ -262,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, ShipAcknowledgedTest,
                          [](const testing::TestParamInfo<Kind>& info) {
                            std::string name = Name(info.param);
                            return name == "relp+tls" ? std::string("RelpOverTls")
-                                                     : name == "tls" ? "Tls" : "Relp";
+                                  : name == "tls"    ? "Tls"
+                                                     : "Relp";
                          });
 
 class ShipCertificateTest : public ShipAcknowledgedTest {};
@@ -320,7 +322,7 @@ TEST_F(ShipCertificateTest, CertificatesThatDoNotVerifyAreRefused) {
     SyslogCollector collector(certificates_.Listener(c.kind, c.certificate));
     ASSERT_TRUE(collector.Start());
     std::vector<std::string> arguments{"ship", sandbox_.hostDirectory(), "--state", statePath_,
-                                       "--to", collector.url(), "--once"};
+                                       "--to", collector.url(),          "--once"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ProcessResult ship = RunProcess(sandbox_.LgrCommand(arguments));
     EXPECT_EQ(ship.exitCode, 1) << ship.err;
@@ -332,9 +334,9 @@ TEST_F(ShipCertificateTest, CertificatesThatDoNotVerifyAreRefused) {
   // Asked for in so many words, any certificate is taken.
   SyslogCollector collector(certificates_.Listener(Kind::kTls, "other"));
   ASSERT_TRUE(collector.Start());
-  const ProcessResult insecure = RunProcess(sandbox_.LgrCommand(
-      {"ship", sandbox_.hostDirectory(), "--state", statePath_, "--to", collector.url(), "--once",
-       "--insecure-skip-verify"}));
+  const ProcessResult insecure = RunProcess(
+      sandbox_.LgrCommand({"ship", sandbox_.hostDirectory(), "--state", statePath_, "--to",
+                           collector.url(), "--once", "--insecure-skip-verify"}));
   EXPECT_EQ(insecure.exitCode, 0) << insecure.err;
   ASSERT_TRUE(collector.WaitForMessages(2));
 }
@@ -348,10 +350,10 @@ TEST_F(ShipCertificateTest, ACollectorThatAsksForAClientCertificateIsServed) {
     ASSERT_TRUE(collector.Start());
     const ProcessResult without = RunProcess(ShipCommand(collector, kind, {"--once"}));
     EXPECT_EQ(without.exitCode, 1) << without.err;
-    const ProcessResult with = RunProcess(ShipCommand(
-        collector, kind,
-        {"--once", "--cert", certificates_.Path("client.pem"), "--key",
-         certificates_.Path("client.key")}));
+    const ProcessResult with =
+        RunProcess(ShipCommand(collector, kind,
+                               {"--once", "--cert", certificates_.Path("client.pem"), "--key",
+                                certificates_.Path("client.key")}));
     EXPECT_EQ(with.exitCode, 0) << with.err;
     const std::vector<std::string> expected = ExpectedMessages();
     ASSERT_TRUE(collector.WaitForMessages(expected.size()));

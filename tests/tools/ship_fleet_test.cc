@@ -189,8 +189,8 @@ TEST_F(ShipFleetTest, ATruncatedFileShipsTheHostsNextRecordsAndNoZeroBytes) {
     const std::string name = shipperSeesTheEmptyFile ? "CutSeen" : "CutAtOnce";
     const std::string path = sandbox_.SessionPath(name, 0);
     fs::create_directories(sandbox_.logDirectory());
-    WriteWholeFile(path, format::EncodeToString(kHeader + name + " before 1\n" + name +
-                                                " before 2\n"));
+    WriteWholeFile(path,
+                   format::EncodeToString(kHeader + name + " before 1\n" + name + " before 2\n"));
     ChildProcess shipper(Ship());
     ASSERT_TRUE(WaitUntil([&] { return Arrived(name + " before 2"); })) << shipper.output();
 
@@ -269,11 +269,9 @@ TEST_F(ShipFleetTest, TheStatusMatchesWhatTheCollectorGot) {
   EXPECT_EQ(nlohmann::json::parse(printed.out, nullptr, false), status);
 
   ASSERT_EQ(sandbox_.Demo("Told", "five\n").exitCode, 0);
-  const std::vector<std::string> refused{"ship",     sandbox_.hostDirectory(),
-                                         "--state",  statePath_,
-                                         "--status", statusPath_,
-                                         "--to",     "tcp://127.0.0.1:1",
-                                         "--once"};
+  const std::vector<std::string> refused{
+      "ship", sandbox_.hostDirectory(), "--state", statePath_, "--status", statusPath_,
+      "--to", "tcp://127.0.0.1:1",      "--once"};
   EXPECT_EQ(RunProcess(sandbox_.LgrCommand(refused)).exitCode, 1);
   const nlohmann::json failed = Status();
   EXPECT_EQ(failed["batchesRetried"], 1) << failed;

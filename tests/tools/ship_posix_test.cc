@@ -24,8 +24,8 @@ using testing_support::WriteWholeFile;
 class ShipPosixTest : public testing::Test {
  protected:
   std::vector<std::string> Ship(const std::string& to, const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments{"ship", sandbox_.hostDirectory(), "--state", statePath_,
-                                       "--to", to};
+    std::vector<std::string> arguments{
+        "ship", sandbox_.hostDirectory(), "--state", statePath_, "--to", to};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return sandbox_.LgrCommand(arguments);
   }
@@ -69,8 +69,8 @@ TEST_F(ShipPosixTest, AStateFifoDoesNotBlockAndPlantedTemporaryLinksAreNotFollow
   const std::string victim = sandbox_.scratch().Join("victim");
   WriteWholeFile(victim, "not lgr's\n");
   fs::create_symlink(victim, statePath_ + ".tmp");
-  const std::vector<std::string> json{"ship", sandbox_.hostDirectory(), "--state", statePath_,
-                                      "--json", "--once"};
+  const std::vector<std::string> json{
+      "ship", sandbox_.hostDirectory(), "--state", statePath_, "--json", "--once"};
   const ProcessResult shipped = RunProcess(sandbox_.LgrCommand(json));
   EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
   EXPECT_EQ(ReadWholeFile(victim), "not lgr's\n");

@@ -304,9 +304,8 @@ TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
     const ProcessResult result = RunProcess(ShipCommand(c.arguments));
     EXPECT_EQ(result.exitCode, c.exitCode) << testing::PrintToString(c.arguments) << result.err;
   }
-  const ProcessResult missing =
-      sandbox_.Lgr({"ship", sandbox_.scratch().Join("none"), "--state", statePath_, "--json",
-                    "--once"});
+  const ProcessResult missing = sandbox_.Lgr(
+      {"ship", sandbox_.scratch().Join("none"), "--state", statePath_, "--json", "--once"});
   EXPECT_EQ(missing.exitCode, kNotFound) << missing.err;
 }
 

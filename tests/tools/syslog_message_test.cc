@@ -46,7 +46,10 @@ TEST(SyslogMessageTest, ARecordThatBeginsWithAByteOrderMarkKeepsIt) {
     std::string msg;
   } cases[] = {
       {bom + "marked", bom + bom + "marked"},
-      {"\xEF\xBB" "x", "\xEF\xBB" "x"},
+      {"\xEF\xBB"
+       "x",
+       "\xEF\xBB"
+       "x"},
       {"plain " + bom, "plain " + bom},
   };
   for (const auto& c : cases) {

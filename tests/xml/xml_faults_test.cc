@@ -29,9 +29,9 @@ struct FaultCase {
   Fault renderFault;
   Fault releaseFault;
   Rendering rendering;
-  bool released;           // ReleaseText reached
-  const char* written;     // by the faulting call
-  bool xmlMessage;         // else LogText's own message
+  bool released;        // ReleaseText reached
+  const char* written;  // by the faulting call
+  bool xmlMessage;      // else LogText's own message
 };
 
 const FaultCase kFaultCases[] = {

@@ -68,9 +68,14 @@ TYPED_TEST(XmlRecordTest, LevelsCompareSigned) {
     int32_t sessionLevel;
     int32_t recordLevel;
     bool logged;
-  } cases[] = {{3, 3, true},          {3, 4, false},       {0, -1, true},
-               {-1, 0, false},        {-5, -5, true},      {0, INT32_MIN, true},
-               {INT32_MAX, INT32_MAX, true}, {INT32_MIN, INT32_MAX, false}};
+  } cases[] = {{3, 3, true},
+               {3, 4, false},
+               {0, -1, true},
+               {-1, 0, false},
+               {-5, -5, true},
+               {0, INT32_MIN, true},
+               {INT32_MAX, INT32_MAX, true},
+               {INT32_MIN, INT32_MAX, false}};
   for (const Case& c : cases) {
     SessionUnderTest session(c.sessionLevel);
     ASSERT_TRUE(session.open());

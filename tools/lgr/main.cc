@@ -21,8 +21,7 @@ constexpr std::unique_ptr<lgr::Command> (*kCommands[])() = {
 };
 
 // CLI11 would only say that a command is required.
-bool IsUnknownCommand(const CLI::App& app, const lgr::CommandSet& commands, int argc,
-                      char** argv) {
+bool IsUnknownCommand(const CLI::App& app, const lgr::CommandSet& commands, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return false;
   for (const CLI::App* command : app.get_subcommands({})) {
     if (command->check_name(argv[1])) return false;

@@ -10,12 +10,12 @@ namespace lgr {
 
 enum class ExitCode : int {
   kSuccess = 0,
-  kFailure = 1,       // a read or write that failed for another reason
-  kUsage = 2,         // unknown option, missing or malformed argument
-  kNotFound = 3,      // no such file, directory or session
-  kIsDirectory = 4,   // a directory where a file was expected
-  kNoPermission = 5,  // the file or directory may not be read
-  kNotDirectory = 6,  // a file where a directory was expected
+  kFailure = 1,         // a read or write that failed for another reason
+  kUsage = 2,           // unknown option, missing or malformed argument
+  kNotFound = 3,        // no such file, directory or session
+  kIsDirectory = 4,     // a directory where a file was expected
+  kNoPermission = 5,    // the file or directory may not be read
+  kNotDirectory = 6,    // a file where a directory was expected
   kNotSessionFile = 7,  // a file that does not begin with a session header
 };
 

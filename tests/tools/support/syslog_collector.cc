@@ -66,12 +66,13 @@ std::string SyslogCollector::ListenerConfiguration() const {
            "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
            port + "\" listenPortFileName=\"" + Unix("port") + "\")\n";
   }
-  std::string input = "module(load=\"imrelp\" tls.tlslib=\"openssl\")\n"
-                      "input(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
-                      port + "\" maxDataSize=\"80k\"";
+  std::string input =
+      "module(load=\"imrelp\" tls.tlslib=\"openssl\")\n"
+      "input(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
+      port + "\" maxDataSize=\"80k\"";
   if (listener.kind == Listener::Kind::kRelpOverTls) {
-    input += " tls=\"on\" tls.cacert=\"" + listener.ca + "\" tls.mycert=\"" +
-             listener.certificate + "\" tls.myprivkey=\"" + listener.key + "\"";
+    input += " tls=\"on\" tls.cacert=\"" + listener.ca + "\" tls.mycert=\"" + listener.certificate +
+             "\" tls.myprivkey=\"" + listener.key + "\"";
     if (listener.requireClientCertificate) input += " tls.authMode=\"certvalid\"";
   }
   return input + ")\n";
@@ -89,11 +90,11 @@ void SyslogCollector::WriteConfiguration() const {
               "\" defaultNetstreamDriverKeyFile=\"" + listener_->key + "\"";
   }
   global += ")\n";
-  const std::string input =
-      listener_ ? "main_queue(queue.type=\"Direct\")\n" + ListenerConfiguration()
-                : "module(load=\"imtcp\")\n"
-                  "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
-                      port + "\" listenPortFileName=\"" + Unix("port") + "\")\n";
+  const std::string input = listener_
+                                ? "main_queue(queue.type=\"Direct\")\n" + ListenerConfiguration()
+                                : "module(load=\"imtcp\")\n"
+                                  "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
+                                      port + "\" listenPortFileName=\"" + Unix("port") + "\")\n";
   WriteWholeFile(directory_.Join("rsyslog.conf"),
                  global +
                      // Only a documentation address may send.

@@ -40,8 +40,8 @@ ProcessResult ToolSandbox::Lgr(const std::vector<std::string>& arguments,
 std::vector<std::string> ToolSandbox::DemoCommand(
     const std::string& program, const std::string& sessionName,
     const std::vector<std::string>& extraArguments) const {
-  std::vector<std::string> command{
-      program, "--dir", hostDirectory(), "--name", sessionName, "--root", registryRoot()};
+  std::vector<std::string> command{program,     "--dir",  hostDirectory(), "--name",
+                                   sessionName, "--root", registryRoot()};
   command.insert(command.end(), extraArguments.begin(), extraArguments.end());
   return command;
 }
@@ -50,8 +50,7 @@ ProcessResult ToolSandbox::Demo(const std::string& sessionName, const std::strin
                                 const std::vector<std::string>& extraArguments) {
   ProcessOptions options;
   options.input = input;
-  return RunProcess(DemoCommand(BuiltProgram("logger_demo"), sessionName, extraArguments),
-                    options);
+  return RunProcess(DemoCommand(BuiltProgram("logger_demo"), sessionName, extraArguments), options);
 }
 
 }  // namespace tools_test

@@ -31,8 +31,7 @@ class FollowCommand final : public Command {
     command.add_option("FILE", file_, "the session file, or with NAME the directory DIR")
         ->required();
     nameOption_ = command.add_option("NAME", name_, "a session name in DIR");
-    flags_.Add(command,
-               std::string(kFollowFile) + "\n" + kReadForms + "\n\n" + kFollowForms);
+    flags_.Add(command, std::string(kFollowFile) + "\n" + kReadForms + "\n\n" + kFollowForms);
   }
 
   ExitCode Run() override {

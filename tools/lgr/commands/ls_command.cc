@@ -90,9 +90,8 @@ void WriteTable(const std::vector<SessionEntry>& sessions) {
 }
 
 ExitCode RunList(const ListOptions& options) {
-  auto sessions =
-      ListSessions(ResolveLogDirectory(options.directory), options.sessionName,
-                   SessionLookup{RegistryRootsToLookAt(options.registryRoot), true});
+  auto sessions = ListSessions(ResolveLogDirectory(options.directory), options.sessionName,
+                               SessionLookup{RegistryRootsToLookAt(options.registryRoot), true});
   SortByNumber(sessions);
   // As cat and follow answer for a session name that has no session.
   if (sessions.empty() && options.sessionName) {
@@ -132,8 +131,9 @@ class ListCommand final : public Command {
     command.add_flag("--json", options_.json,
                      "one JSON object per line: file, session, number, size, modified, header, "
                      "sessionFile, decidedBy, otherReadings");
-    command.add_option("--root", options_.registryRoot,
-                       "the host's registry root, whose counters tell which name a file is")
+    command
+        .add_option("--root", options_.registryRoot,
+                    "the host's registry root, whose counters tell which name a file is")
         ->capture_default_str();
     command.footer(std::string(kListFooter) + "\n\n" + kExitStatusFooter);
   }

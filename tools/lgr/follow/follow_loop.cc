@@ -60,8 +60,7 @@ class FollowTarget {
             ListSessions(ResolveLogDirectory(options_.inputs[0]), name, LookupFor(options_));
         return sessions.empty() ? std::nullopt : std::optional(Chosen(sessions.front()));
       }
-      return Chosen(
-          SelectSession(options_.inputs[0], name, options_.session, LookupFor(options_)));
+      return Chosen(SelectSession(options_.inputs[0], name, options_.session, LookupFor(options_)));
     } catch (const ToolError& error) {
       if (!options_.retry || error.code() != ExitCode::kNotFound) throw;
       return std::nullopt;

@@ -21,8 +21,8 @@ class PosixHeldFile final : public HeldFile {
     if (fstat(descriptor_, &status) != 0) return std::nullopt;
     FileLook look;
     look.size = static_cast<std::uint64_t>(status.st_size);
-    look.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
-                    status.st_mtim.tv_nsec;
+    look.modified =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     look.unlinked = status.st_nlink == 0;
     return look;
   }
@@ -30,8 +30,8 @@ class PosixHeldFile final : public HeldFile {
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
     std::size_t done = 0;
     while (done < count) {
-      const ssize_t got = pread(descriptor_, buffer + done, count - done,
-                                static_cast<off_t>(offset + done));
+      const ssize_t got =
+          pread(descriptor_, buffer + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       done += static_cast<std::size_t>(got);
@@ -41,8 +41,7 @@ class PosixHeldFile final : public HeldFile {
 
   bool IsAt(const std::filesystem::path& path) override {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 && status.st_dev == device_ &&
-           status.st_ino == inode_;
+    return lstat(path.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
   }
 
  private:

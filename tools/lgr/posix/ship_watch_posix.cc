@@ -150,8 +150,8 @@ class InotifyShipWatch final : public ShipWatch {
                               : inotify_add_watch(descriptor_, log_.c_str(),
                                                   kEntryEvents | kContentEvents | IN_ONLYDIR);
     if (log_ == host_ && hostWatch_ >= 0) {
-      hostWatch_ = inotify_add_watch(descriptor_, host_.c_str(),
-                                     kEntryEvents | kContentEvents | IN_ONLYDIR);
+      hostWatch_ =
+          inotify_add_watch(descriptor_, host_.c_str(), kEntryEvents | kContentEvents | IN_ONLYDIR);
       logWatch_ = hostWatch_;
     }
     armed_ = hostWatch_ >= 0 && logWatch_ >= 0;

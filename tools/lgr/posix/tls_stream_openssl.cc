@@ -42,8 +42,8 @@ class OpenSslStream final : public ByteStream {
               : SSL_CTX_load_verify_locations(context_, settings.caFile.c_str(), nullptr) == 1;
       if (!loaded) {
         error = "cannot read the CA certificates " +
-                (settings.caFile.empty() ? std::string("of the system") : settings.caFile) +
-                ": " + OpenSslReason();
+                (settings.caFile.empty() ? std::string("of the system") : settings.caFile) + ": " +
+                OpenSslReason();
         return false;
       }
     }
@@ -214,9 +214,8 @@ class OpenSslStream final : public ByteStream {
 
 }  // namespace
 
-std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain,
-                                     const TlsSettings& settings, const std::string& serverName,
-                                     std::string& error) {
+std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const TlsSettings& settings,
+                                     const std::string& serverName, std::string& error) {
   auto stream = std::make_unique<OpenSslStream>(std::move(plain));
   if (!stream->Start(settings, serverName, error)) return nullptr;
   return stream;

@@ -6,13 +6,20 @@ namespace lgr {
 
 const char* EntryKindText(EntryKind kind) {
   switch (kind) {
-    case EntryKind::kRegular: return "a regular file";
-    case EntryKind::kLink: return "a symbolic link";
-    case EntryKind::kDirectory: return "a directory";
-    case EntryKind::kFifo: return "a FIFO";
-    case EntryKind::kDevice: return "a device";
-    case EntryKind::kOther: return "not a regular file";
-    case EntryKind::kMissing: return "gone";
+    case EntryKind::kRegular:
+      return "a regular file";
+    case EntryKind::kLink:
+      return "a symbolic link";
+    case EntryKind::kDirectory:
+      return "a directory";
+    case EntryKind::kFifo:
+      return "a FIFO";
+    case EntryKind::kDevice:
+      return "a device";
+    case EntryKind::kOther:
+      return "not a regular file";
+    case EntryKind::kMissing:
+      return "gone";
   }
   return "not a regular file";
 }
@@ -27,7 +34,8 @@ NoFollowStream::NoFollowStream(const std::filesystem::path& path) : std::istream
     setstate(std::ios::failbit);
     return;
   }
-  buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(file_, std::ios::in | std::ios::binary);
+  buffer_ =
+      std::make_unique<__gnu_cxx::stdio_filebuf<char>>(file_, std::ios::in | std::ios::binary);
   rdbuf(buffer_.get());
 }
 

@@ -59,8 +59,8 @@ std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options) {
   }
   std::vector<ResolvedInput> files;
   for (const std::string& path : options.inputs) {
-    files.push_back({path, path == kStandardInputName ? LabelFor(path)
-                                                       : LabelOfNamedFile(path, options)});
+    files.push_back(
+        {path, path == kStandardInputName ? LabelFor(path) : LabelOfNamedFile(path, options)});
   }
   return files;
 }

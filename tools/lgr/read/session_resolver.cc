@@ -332,11 +332,16 @@ std::string Quoted(const SessionReading& reading) {
 
 const char* EvidenceName(Evidence evidence) {
   switch (evidence) {
-    case Evidence::kOnlyReading: return "only-reading";
-    case Evidence::kStoreCounter: return "store";
-    case Evidence::kRotationWindow: return "rotation-window";
-    case Evidence::kOtherFiles: return "other-files";
-    case Evidence::kUndecided: return "undecided";
+    case Evidence::kOnlyReading:
+      return "only-reading";
+    case Evidence::kStoreCounter:
+      return "store";
+    case Evidence::kRotationWindow:
+      return "rotation-window";
+    case Evidence::kOtherFiles:
+      return "other-files";
+    case Evidence::kUndecided:
+      return "undecided";
   }
   return "undecided";
 }

@@ -97,9 +97,7 @@ class RelpTransport final : public MessageTransport {
  private:
   static constexpr auto kProgressLimit = std::chrono::seconds(30);
 
-  static std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-  }
+  static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
   std::uint32_t Queue(std::string_view command, std::string_view data) {
     const std::uint32_t transaction = next_;
@@ -157,10 +155,9 @@ class RelpTransport final : public MessageTransport {
     // Answers come in order but for the open and close; the search is for
     // a collector that answers out of order.
     const bool forMessage =
-        !outstanding_.empty() &&
-        (outstanding_.front() == frame.transaction ||
-         std::find(outstanding_.begin(), outstanding_.end(), frame.transaction) !=
-             outstanding_.end());
+        !outstanding_.empty() && (outstanding_.front() == frame.transaction ||
+                                  std::find(outstanding_.begin(), outstanding_.end(),
+                                            frame.transaction) != outstanding_.end());
     if (!forMessage) {
       control_ = frame;
       return true;
@@ -177,8 +174,8 @@ class RelpTransport final : public MessageTransport {
     return true;
   }
 
-  std::optional<RelpFrame> AwaitAnswerTo(std::uint32_t transaction,
-                                         std::chrono::milliseconds limit, std::string& error) {
+  std::optional<RelpFrame> AwaitAnswerTo(std::uint32_t transaction, std::chrono::milliseconds limit,
+                                         std::string& error) {
     control_.reset();
     while (!control_ || control_->transaction != transaction) {
       if (!ReadAnswers(limit, error)) return std::nullopt;
@@ -280,8 +277,7 @@ std::optional<TransportAddress> ParseTransportAddress(std::string_view url) {
   }
   if (!known) return std::nullopt;
   const std::size_t colon = url.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == url.size())
-    return std::nullopt;
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == url.size()) return std::nullopt;
   std::string_view host = url.substr(0, colon);
   if (host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string_view port = url.substr(colon + 1);

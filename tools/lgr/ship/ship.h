@@ -23,7 +23,7 @@ struct ShipOptions {
   std::string facility = "user";
   std::string severity = "info";
   std::size_t batchRecords = 4096;
-  std::string status;  // where the status goes; beside the state when empty
+  std::string status;        // where the status goes; beside the state when empty
   bool printStatus = false;  // print the status a running shipper wrote, and stop
   // Whose counters tell which name a file is (besides the default root).
   std::string registryRoot;

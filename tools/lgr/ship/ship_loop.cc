@@ -54,9 +54,9 @@ struct RecordPlace {
 struct Batch {
   std::vector<OutgoingRecord> records;
   std::vector<RecordPlace> places;  // beside records, or empty
-  ShipState starts;   // the cursors the records were read from
-  ShipState cursors;  // the cursors once the records are acknowledged
-  std::set<std::string> drained;  // deleted files read to their end by this batch
+  ShipState starts;                 // the cursors the records were read from
+  ShipState cursors;                // the cursors once the records are acknowledged
+  std::set<std::string> drained;    // deleted files read to their end by this batch
   std::size_t storedBytes = 0;
   bool full = false;
 };
@@ -65,7 +65,7 @@ struct Batch {
 struct TrackedFile {
   SessionEntry entry;
   std::unique_ptr<HeldFile> file;
-  bool listed = false;      // in the last listing of its directory
+  bool listed = false;       // in the last listing of its directory
   bool newerExists = false;  // a session of its name was opened after it
   // What the file looked like when it was last read to its end (and whether
   // it counted as finished then): while it still looks so, it is not read.
@@ -370,9 +370,9 @@ class Shipper {
     for (auto entry = state_.begin(); entry != state_.end();) {
       const fs::path path = PathFromString(entry->first);
       std::error_code error;
-      const bool forget = !tracked_.count(entry->first) &&
-                          path.parent_path() == logDirectory && !fs::exists(path, error) &&
-                          !error && Rotated(path.filename().string(), newest);
+      const bool forget = !tracked_.count(entry->first) && path.parent_path() == logDirectory &&
+                          !fs::exists(path, error) && !error &&
+                          Rotated(path.filename().string(), newest);
       if (forget) {
         entry = state_.erase(entry);
         stateChanged_ = true;
@@ -387,7 +387,8 @@ class Shipper {
     for (const format::ParsedSessionFileName& reading : format::SessionFileNameReadings(fileName)) {
       const auto found = newest.find(reading.sessionName);
       if (reading.number >= 1 && found != newest.end() &&
-          static_cast<std::int64_t>(found->second) >= static_cast<std::int64_t>(reading.number) + 10) {
+          static_cast<std::int64_t>(found->second) >=
+              static_cast<std::int64_t>(reading.number) + 10) {
         return true;
       }
     }
@@ -492,11 +493,11 @@ class Shipper {
     tracked.toldUndecided = false;
     batch.full = batch.full || chunk.limited;
     if (chunk.storedBytes > 0 || chunk.change != FileChange::kNone) {
-      const auto source = std::make_shared<const RecordSource>(RecordSource{
-          hostName_, tracked.entry.sessionName, tracked.entry.number, file});
+      const auto source = std::make_shared<const RecordSource>(
+          RecordSource{hostName_, tracked.entry.sessionName, tracked.entry.number, file});
       const std::string timestamp = Rfc3339Utc(std::chrono::system_clock::now());
-      const bool placed = chunk.ends.size() == chunk.lines.size() &&
-                          batch.places.size() == batch.records.size();
+      const bool placed =
+          chunk.ends.size() == chunk.lines.size() && batch.places.size() == batch.records.size();
       for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
         batch.records.push_back(OutgoingRecord{source, timestamp, std::move(chunk.lines[i])});
         if (placed) batch.places.push_back(RecordPlace{file, chunk.ends[i]});
@@ -521,7 +522,8 @@ class Shipper {
         return true;
       }
       ++batchesRetried_;
-      if (Clock::now() - start >= kSlowBatch) batchBytes_ = std::max(batchBytes_ / 2, kSmallestBatchBytes);
+      if (Clock::now() - start >= kSlowBatch)
+        batchBytes_ = std::max(batchBytes_ / 2, kSmallestBatchBytes);
       lastError_ = error;
       statusDirty_ = true;
       const bool giveUp = options_.once || InterruptRequested();
@@ -608,16 +610,15 @@ class Shipper {
         {"batchesRetried", batchesRetried_},
         {"sessionsSkipped", sessionsSkipped_},
         {"batchBytes", batchBytes_},
-        {"lastError", lastError_.empty() ? nlohmann::ordered_json(nullptr)
-                                         : nlohmann::ordered_json(lastError_)},
+        {"lastError",
+         lastError_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(lastError_)},
         {"files", files}};
     try {
       std::error_code error;
       if (statusPath_.has_parent_path()) fs::create_directories(statusPath_.parent_path(), error);
-      ReplaceFileDurably(statusPath_, document.dump(-1, ' ', false,
-                                                    nlohmann::json::error_handler_t::replace) +
-                                          "\n",
-                         false);
+      ReplaceFileDurably(
+          statusPath_,
+          document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", false);
     } catch (const ToolError& error) {
       if (!toldStatusFailure_) std::fprintf(stderr, "lgr: %s\n", error.what());
       toldStatusFailure_ = true;

@@ -22,8 +22,7 @@ std::string ReadAt(HeldFile& file, std::uint64_t offset, std::uint64_t size, std
 bool StillTheSameFile(HeldFile& file, std::uint64_t size, const FileCursor& cursor) {
   if (size < cursor.offset) return false;
   if (cursor.prefixLength == 0) return true;
-  const std::string prefix =
-      ReadAt(file, 0, size, static_cast<std::size_t>(cursor.prefixLength));
+  const std::string prefix = ReadAt(file, 0, size, static_cast<std::size_t>(cursor.prefixLength));
   return prefix.size() == cursor.prefixLength && Fingerprint(prefix) == cursor.prefixHash;
 }
 
@@ -72,8 +71,7 @@ std::vector<std::string> SplitLines(const std::string& plain) {
   return lines;
 }
 
-FileCursor Advance(HeldFile& file, std::uint64_t size, FileCursor cursor,
-                   std::uint64_t newOffset) {
+FileCursor Advance(HeldFile& file, std::uint64_t size, FileCursor cursor, std::uint64_t newOffset) {
   cursor.offset = newOffset;
   const std::uint64_t prefixLength = std::min(newOffset, kIdentityPrefixLimit);
   if (prefixLength != cursor.prefixLength) {

@@ -32,9 +32,9 @@ struct RecordChunk {
   // The stored offset after each line, for a cursor within the chunk; empty
   // when it cannot be told.
   std::vector<std::uint64_t> ends;
-  std::uint64_t storedBytes = 0;   // what the lines took in the file
+  std::uint64_t storedBytes = 0;  // what the lines took in the file
   FileChange change = FileChange::kNone;
-  bool limited = false;  // a limit stopped the read: the file may hold more now
+  bool limited = false;    // a limit stopped the read: the file may hold more now
   std::uint64_t size = 0;  // the file's size at the read
 };
 

@@ -25,9 +25,8 @@ struct TlsSettings {
 // Runs the handshake over plain. Nothing, with the reason in error, when it
 // fails or the certificate does not verify; the stream is then closed, and
 // nothing is ever sent in clear text.
-std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain,
-                                     const TlsSettings& settings, const std::string& serverName,
-                                     std::string& error);
+std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const TlsSettings& settings,
+                                     const std::string& serverName, std::string& error);
 
 }  // namespace lgr
 

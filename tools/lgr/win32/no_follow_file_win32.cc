@@ -18,9 +18,8 @@ bool IsUnderWine() {
 std::wstring FinalPath(HANDLE handle) {
   std::wstring path(2 * MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
-                                                   static_cast<DWORD>(path.size()),
-                                                   FILE_NAME_NORMALIZED);
+    const DWORD length = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
     if (length == 0) return L"";
     if (length < path.size()) {
       path.resize(length);
@@ -105,8 +104,9 @@ std::FILE* OpenRegularNoFollow(const std::filesystem::path& path, std::error_cod
   const EntryKind kind = KindOfHandle(file, path);
   if (kind != EntryKind::kRegular) {
     CloseHandle(file);
-    error = kind == EntryKind::kLink ? std::make_error_code(std::errc::too_many_symbolic_link_levels)
-                                     : std::make_error_code(std::errc::invalid_argument);
+    error = kind == EntryKind::kLink
+                ? std::make_error_code(std::errc::too_many_symbolic_link_levels)
+                : std::make_error_code(std::errc::invalid_argument);
     return nullptr;
   }
   const int descriptor =

@@ -84,8 +84,9 @@ class WinsockTcpStream final : public ByteStream {
   // orderly end, and no call counts the bytes the peer has not acknowledged:
   // an end without more proof is never taken for one.
   bool EndedInOrder(std::chrono::milliseconds, std::string& error) override {
-    error = "the collector closed the connection without answering lgr's close_notify, "
-            "which lgr.exe cannot tell from a reset";
+    error =
+        "the collector closed the connection without answering lgr's close_notify, "
+        "which lgr.exe cannot tell from a reset";
     return false;
   }
 

@@ -116,7 +116,8 @@ std::optional<Element> ReadElement(const std::string& der, std::size_t at) {
     const std::size_t bytes = length & 0x7f;
     if (bytes == 0 || bytes > 4 || start + bytes > der.size()) return std::nullopt;
     length = 0;
-    for (std::size_t i = 0; i < bytes; ++i) length = length << 8 | static_cast<unsigned char>(der[start + i]);
+    for (std::size_t i = 0; i < bytes; ++i)
+      length = length << 8 | static_cast<unsigned char>(der[start + i]);
     start += bytes;
   }
   if (start + length > der.size()) return std::nullopt;
@@ -159,11 +160,12 @@ class ClientIdentity {
       error = "cannot read the client certificate " + certFile;
       return false;
     }
-    certificate_ = CertCreateCertificateContext(
-        X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(certs[0].data()),
-        static_cast<DWORD>(certs[0].size()));
+    certificate_ = CertCreateCertificateContext(X509_ASN_ENCODING,
+                                                reinterpret_cast<const BYTE*>(certs[0].data()),
+                                                static_cast<DWORD>(certs[0].size()));
     if (certificate_ == nullptr) {
-      error = "cannot read the client certificate " + certFile + ": " + SystemReason(GetLastError());
+      error =
+          "cannot read the client certificate " + certFile + ": " + SystemReason(GetLastError());
       return false;
     }
     const std::optional<std::string> keyPem = ReadFile(keyFile);
@@ -178,11 +180,11 @@ class ClientIdentity {
     }
     BYTE* blob = nullptr;
     DWORD blobSize = 0;
-    if (!pkcs1 || !CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-                                       PKCS_RSA_PRIVATE_KEY,
-                                       reinterpret_cast<const BYTE*>(pkcs1->data()),
-                                       static_cast<DWORD>(pkcs1->size()), CRYPT_DECODE_ALLOC_FLAG,
-                                       nullptr, &blob, &blobSize)) {
+    if (!pkcs1 ||
+        !CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, PKCS_RSA_PRIVATE_KEY,
+                             reinterpret_cast<const BYTE*>(pkcs1->data()),
+                             static_cast<DWORD>(pkcs1->size()), CRYPT_DECODE_ALLOC_FLAG, nullptr,
+                             &blob, &blobSize)) {
       error = "cannot use the client key " + keyFile + ": lgr.exe takes an RSA key in PEM";
       return false;
     }
@@ -190,10 +192,9 @@ class ClientIdentity {
                  std::to_wstring(GetTickCount64());
     HCRYPTKEY key = 0;
     // Exportable, since Wine's SChannel hands the key to its TLS library.
-    const bool imported =
-        CryptAcquireContextW(&provider_, container_.c_str(), nullptr, PROV_RSA_FULL,
-                             CRYPT_NEWKEYSET | CRYPT_SILENT) &&
-        CryptImportKey(provider_, blob, blobSize, 0, CRYPT_EXPORTABLE, &key);
+    const bool imported = CryptAcquireContextW(&provider_, container_.c_str(), nullptr,
+                                               PROV_RSA_FULL, CRYPT_NEWKEYSET | CRYPT_SILENT) &&
+                          CryptImportKey(provider_, blob, blobSize, 0, CRYPT_EXPORTABLE, &key);
     const DWORD failure = GetLastError();
     LocalFree(blob);
     if (!imported) {
@@ -250,9 +251,9 @@ class SchannelStream final : public ByteStream {
       credentials.paCred = &certificate;
     }
     TimeStamp expiry;
-    const SECURITY_STATUS acquired = AcquireCredentialsHandleA(
-        nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND, nullptr, &credentials,
-        nullptr, nullptr, &credentials_, &expiry);
+    const SECURITY_STATUS acquired =
+        AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND,
+                                  nullptr, &credentials, nullptr, nullptr, &credentials_, &expiry);
     if (acquired != SEC_E_OK) {
       error = "TLS is not available: " + SystemReason(static_cast<unsigned long>(acquired));
       return false;
@@ -318,9 +319,9 @@ class SchannelStream final : public ByteStream {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
     DWORD attributes = 0;
-    status = InitializeSecurityContextA(&credentials_, &context_, nullptr, kContextRequest, 0, 0,
-                                        nullptr, 0, &context_, &outDescription, &attributes,
-                                        nullptr);
+    status =
+        InitializeSecurityContextA(&credentials_, &context_, nullptr, kContextRequest, 0, 0,
+                                   nullptr, 0, &context_, &outDescription, &attributes, nullptr);
     const bool sent = SendToken(out, error);
     if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED) {
       error = "cannot end TLS: " + SystemReason(static_cast<unsigned long>(status));
@@ -354,10 +355,9 @@ class SchannelStream final : public ByteStream {
         pem ? PemBlocks(*pem, "CERTIFICATE") : std::vector<std::string>{};
     caStore_ = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     for (const std::string& der : certs) {
-      CertAddEncodedCertificateToStore(caStore_, X509_ASN_ENCODING,
-                                       reinterpret_cast<const BYTE*>(der.data()),
-                                       static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS,
-                                       nullptr);
+      CertAddEncodedCertificateToStore(
+          caStore_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+          static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr);
     }
     if (certs.empty()) {
       error = "cannot read the CA certificates " + caFile;
@@ -368,10 +368,10 @@ class SchannelStream final : public ByteStream {
 
   bool SendToken(SecBuffer& token, std::string& error) {
     if (token.pvBuffer == nullptr) return true;
-    const bool sent = token.cbBuffer == 0 ||
-                      plain_->Send(std::string_view(static_cast<const char*>(token.pvBuffer),
-                                                    token.cbBuffer),
-                                   error);
+    const bool sent =
+        token.cbBuffer == 0 ||
+        plain_->Send(std::string_view(static_cast<const char*>(token.pvBuffer), token.cbBuffer),
+                     error);
     FreeContextBuffer(token.pvBuffer);
     token.pvBuffer = nullptr;
     return sent;
@@ -399,17 +399,17 @@ class SchannelStream final : public ByteStream {
         error = "TLS handshake failed: " + error;
         return false;
       }
-      SecBuffer in[2] = {{static_cast<unsigned long>(incoming_.size()), SECBUFFER_TOKEN,
-                          incoming_.data()},
-                         {0, SECBUFFER_EMPTY, nullptr}};
+      SecBuffer in[2] = {
+          {static_cast<unsigned long>(incoming_.size()), SECBUFFER_TOKEN, incoming_.data()},
+          {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc inDescription{SECBUFFER_VERSION, 2, in};
       SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
       SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
       DWORD attributes = 0;
-      status = InitializeSecurityContextA(
-          &credentials_, first ? nullptr : &context_,
-          first ? const_cast<char*>(serverName.c_str()) : nullptr, kContextRequest, 0, 0,
-          first ? nullptr : &inDescription, 0, &context_, &outDescription, &attributes, nullptr);
+      status = InitializeSecurityContextA(&credentials_, first ? nullptr : &context_,
+                                          first ? const_cast<char*>(serverName.c_str()) : nullptr,
+                                          kContextRequest, 0, 0, first ? nullptr : &inDescription,
+                                          0, &context_, &outDescription, &attributes, nullptr);
       if (first) haveContext_ = status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK;
       first = false;
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
@@ -569,9 +569,8 @@ class SchannelStream final : public ByteStream {
 
 }  // namespace
 
-std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain,
-                                     const TlsSettings& settings, const std::string& serverName,
-                                     std::string& error) {
+std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const TlsSettings& settings,
+                                     const std::string& serverName, std::string& error) {
   auto stream = std::make_unique<SchannelStream>(std::move(plain));
   if (!stream->Start(settings, serverName, error)) return nullptr;
   return stream;
