@@ -31,12 +31,22 @@ install(TARGETS logger EXPORT LoggerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES include/logger.h ${LOGGER_GENERATED_INCLUDE_DIR}/logger_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-# Debian ships documentation compressed, the copyright file excepted.
+# The README and the pages a host developer reads, in the folder the README
+# links them from. Debian ships documentation compressed, the copyright file
+# excepted.
+set(LOGGER_HOST_DOCS docs/hosts.md docs/behaviour.md)
 if(WIN32)
   install(FILES README.md DESTINATION ${LOGGER_DEVELOPMENT_DOC_DIR} COMPONENT development)
+  install(FILES ${LOGGER_HOST_DOCS} DESTINATION ${LOGGER_DEVELOPMENT_DOC_DIR}/docs
+    COMPONENT development)
 else()
   logger_install_compressed(${PROJECT_SOURCE_DIR}/README.md ${LOGGER_DEVELOPMENT_DOC_DIR}
     README.md.gz development)
+  foreach(page ${LOGGER_HOST_DOCS})
+    get_filename_component(name ${page} NAME)
+    logger_install_compressed(${PROJECT_SOURCE_DIR}/${page} ${LOGGER_DEVELOPMENT_DOC_DIR}/docs
+      ${name}.gz development)
+  endforeach()
 endif()
 if(WIN32)
   # Each prefix of the zip carries the licence at its top; Debian's copyright

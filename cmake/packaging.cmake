@@ -5,7 +5,7 @@
 #   logger-tools     tools        lgr, its manual page and bash completion; it reads session
 #                                 files itself, so it needs no liblogger1
 set(CPACK_PACKAGE_NAME Logger)
-set(CPACK_PACKAGE_VENDOR "the Logger developers")
+set(CPACK_PACKAGE_VENDOR "The Logger authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
