@@ -128,8 +128,8 @@ TEST(MemoryDeathTest, SanitizerSeesCachedBlocks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        auto* block = static_cast<volatile char*>(Heap().Allocate(40));
-        block[40] = 1;
+        auto* block = static_cast<volatile char*>(Heap().Allocate(37));
+        block[37] = 1;
       },
       "use-after-poison");
   EXPECT_DEATH(
