@@ -4,9 +4,11 @@
 #                logger.pc (and on Windows Logger.def and both import libraries)
 #   tools        lgr, its manual page and its bash completion
 include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/reproducible.cmake)
 if(NOT WIN32)
   include(${PROJECT_SOURCE_DIR}/cmake/compressed_file.cmake)
 endif()
+logger_reproducible_link(logger lgr)
 
 set(LOGGER_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Logger)
 
@@ -29,7 +31,13 @@ install(TARGETS logger EXPORT LoggerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES include/logger.h ${LOGGER_GENERATED_INCLUDE_DIR}/logger_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-install(FILES README.md DESTINATION ${LOGGER_DEVELOPMENT_DOC_DIR} COMPONENT development)
+# Debian ships documentation compressed, the copyright file excepted.
+if(WIN32)
+  install(FILES README.md DESTINATION ${LOGGER_DEVELOPMENT_DOC_DIR} COMPONENT development)
+else()
+  logger_install_compressed(${PROJECT_SOURCE_DIR}/README.md ${LOGGER_DEVELOPMENT_DOC_DIR}
+    README.md.gz development)
+endif()
 if(WIN32)
   install(FILES boundary/Logger.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   if(TARGET logger_msvc_import_library)
@@ -87,7 +95,7 @@ if(TARGET lgr)
   # compressed, and Windows has no use for one.
   set(LOGGER_LGR_MANUAL ${PROJECT_SOURCE_DIR}/tools/lgr/lgr.1)
   if(EXISTS ${LOGGER_LGR_MANUAL} AND NOT WIN32)
-    # Its title line carries the project's version.
+    # Its title line carries the project's version and the release's date.
     configure_file(${LOGGER_LGR_MANUAL} ${PROJECT_BINARY_DIR}/lgr.1 @ONLY)
     logger_install_compressed(${PROJECT_BINARY_DIR}/lgr.1 ${CMAKE_INSTALL_MANDIR}/man1 lgr.1.gz tools)
   endif()

@@ -7,9 +7,18 @@
 set(CPACK_PACKAGE_NAME Logger)
 set(CPACK_PACKAGE_VENDOR "the Logger developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+# Directories get Debian's mode whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The scripts that finish the packages (reproducible archives, split debug
+# information) read these.
+set(CPACK_LOGGER_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_LOGGER_SOURCE_DATE_EPOCH ${LOGGER_SOURCE_DATE_EPOCH})
+# The shipped binaries are stripped by the scripts below, which move their
+# debug information to packages and archives of its own first.
+set(CPACK_STRIP_FILES OFF)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -33,6 +42,17 @@ if(WIN32)
     set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/zip_needs_win64_build.cmake)
     set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-win64)
   endif()
+  # Each width's debug information goes to ...-debug.zip beside the zip.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(CPACK_LOGGER_PYTHON ${Python3_EXECUTABLE})
+  set(CPACK_LOGGER_OBJCOPY_win32 ${CMAKE_OBJCOPY})
+  if(CMAKE_OBJCOPY MATCHES "i686-w64-mingw32-objcopy")
+    string(REPLACE i686-w64-mingw32 x86_64-w64-mingw32 CPACK_LOGGER_OBJCOPY_win64 ${CMAKE_OBJCOPY})
+  else()
+    set(CPACK_LOGGER_OBJCOPY_win64 ${CMAKE_OBJCOPY})
+  endif()
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_windows_debug.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_finish_zip.cmake)
   include(CPack)
   return()
 endif()
@@ -49,6 +69,16 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${LOGGER_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LOGGER_DEBIAN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What CPack cannot do itself, cmake/cpack_finish_deb.cmake does: the
+# packages liblogger1-dbgsym and logger-tools-dbgsym with the debug
+# information of the library and of lgr; Multi-Arch: same on the packages
+# whose amd64 and i386 builds can be installed together (their files in
+# shared paths are the same bytes, the rest is under the multiarch library
+# directory); reproducible archives.
+set(CPACK_LOGGER_SOURCE_PACKAGE logger)
+set(CPACK_LOGGER_MULTI_ARCH_SAME
+  liblogger${PROJECT_VERSION_MAJOR} liblogger-dev liblogger${PROJECT_VERSION_MAJOR}-dbgsym)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_finish_deb.cmake)
 
 set(LOGGER_RUNTIME_PACKAGE liblogger${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${LOGGER_RUNTIME_PACKAGE})
@@ -61,10 +91,8 @@ operations.")
 # Other packages' dpkg-shlibdeps learn from symbols and shlibs which package
 # and version liblogger.so.1 and each of its exports come from; the trigger
 # has ldconfig update its cache once per dpkg run, as Debian's libraries do.
-# CPack still adds a postinst and a postrm that call ldconfig to any package
-# with a library under /usr/lib (lintian warns of them); they only repeat the
-# trigger's work, and scripts of our own in their place would be empty ones,
-# which lintian warns of too.
+# The postinst and postrm that CPack adds to call ldconfig as well are taken
+# out again by cmake/cpack_finish_deb.cmake.
 foreach(control symbols shlibs triggers)
   configure_file(cmake/debian/${control}.in ${PROJECT_BINARY_DIR}/debian/${control} @ONLY)
   list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/${control})

@@ -13,6 +13,14 @@ namespace format {
 // reaches into a sub-directory on Windows reaches into the same one there.
 std::string SessionNameInFilePath(std::string_view sessionName, char separator);
 
+// False for a session name that would lead its file out of the log
+// directory on some platform: a part (between backslashes or slashes) of
+// ".." (or of dots and blanks only, with two dots or more, which Windows
+// trims to ".."), a part that begins with a drive ("C:"), or a name that is
+// rooted (beginning with '/', or with a backslash after the one that joining
+// drops). The one leading backslash that joining drops is allowed.
+bool StaysInLogDirectory(std::string_view sessionName);
+
 }  // namespace format
 
 #endif  // LOGGER_FORMAT_SESSION_PATHS_H_

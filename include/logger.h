@@ -31,8 +31,16 @@
 #include <stdbool.h>
 #endif
 
+/* A Windows host built without the Windows SDK (one that calls the component
+ * and kernel32 alone) has no <unknwn.h>; the header's own definitions below,
+ * of the same layout as GUID, HRESULT, ULONG and IUnknown, stand in for it. */
+#if defined(_WIN32) && defined(__has_include)
+#if !__has_include(<unknwn.h>)
+#define LOGGER_WITHOUT_WINDOWS_SDK
+#endif
+#endif
+
 #ifdef _WIN32
-#include <unknwn.h>
 /* 32-bit Windows: operations use the COM convention (__stdcall), exports the
  * C convention (__cdecl). 64-bit Windows has one calling convention, and
  * compilers accept and ignore both keywords there, so the macros are empty.
@@ -45,12 +53,17 @@
 #define LOGGER_CALL __stdcall
 #define LOGGER_EXPORT_CALL __cdecl
 #endif
+#else
+#define LOGGER_CALL
+#define LOGGER_EXPORT_CALL
+#endif
+
+#if defined(_WIN32) && !defined(LOGGER_WITHOUT_WINDOWS_SDK)
+#include <unknwn.h>
 typedef GUID LoggerGuid;
 typedef HRESULT LoggerResult;
 typedef ULONG LoggerCount; /* unsigned 32-bit */
 #else
-#define LOGGER_CALL
-#define LOGGER_EXPORT_CALL
 typedef struct LoggerGuid {
   uint32_t Data1;
   uint16_t Data2;
@@ -96,14 +109,14 @@ typedef bool(LOGGER_EXPORT_CALL* KillInterfaceFunction)(int32_t, void*);
 
 #ifdef __cplusplus
 
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(LOGGER_WITHOUT_WINDOWS_SDK)
 typedef IUnknown LoggerUnknown;
 #else
 /* The three operations every COM-style interface begins with. */
 struct LoggerUnknown {
-  virtual LoggerResult QueryInterface(const LoggerGuid& iid, void** out) = 0;
-  virtual LoggerCount AddRef() = 0;
-  virtual LoggerCount Release() = 0;
+  virtual LoggerResult LOGGER_CALL QueryInterface(const LoggerGuid& iid, void** out) = 0;
+  virtual LoggerCount LOGGER_CALL AddRef() = 0;
+  virtual LoggerCount LOGGER_CALL Release() = 0;
 
  protected:
   ~LoggerUnknown() {}
@@ -116,7 +129,7 @@ struct LoggerUnknown {
  * IUnknown itself has a public one, and g++ warns about that base class
  * whatever the derived class declares; the warning is silenced for these
  * three declarations alone. */
-#if defined(_WIN32) && defined(__GNUC__)
+#if defined(_WIN32) && !defined(LOGGER_WITHOUT_WINDOWS_SDK) && defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 #endif
@@ -162,7 +175,7 @@ struct Logger : LoggerUnknown {
   ~Logger() {}
 };
 
-#if defined(_WIN32) && defined(__GNUC__)
+#if defined(_WIN32) && !defined(LOGGER_WITHOUT_WINDOWS_SDK) && defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
 

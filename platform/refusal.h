@@ -38,6 +38,17 @@ inline constexpr char kLockKeyUncreated[] =
 inline constexpr char kLockUnopened[] =
     "Logger refused: session lock cannot be opened, or is not a regular file\n";
 inline constexpr char kLockNotTaken[] = "Logger refused: session lock cannot be taken\n";
+inline constexpr char kLockHeldTooLong[] =
+    "Logger refused: session lock held elsewhere past the wait; number 0, nothing rotated\n";
+// The session number could not be read (not absent: unreadable).
+inline constexpr char kCounterUnreadable[] =
+    "Logger refused: session number cannot be read; number 0, nothing rotated\n";
+// The session name leaves the log directory (a ".." part, a drive, a root).
+inline constexpr char kNameLeavesDirectory[] =
+    "Logger refused: session name leads out of the log directory\n";
+// A directory on the way from the log directory to the file.
+inline constexpr char kSubDirectoryUnopened[] =
+    "Logger refused: sub-directory of the session name missing, a link, or open to all\n";
 // The core's own steps.
 inline constexpr char kNoLock[] =
     "Logger refused: no lock on the session number; number 0, nothing rotated\n";

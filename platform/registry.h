@@ -13,6 +13,21 @@ namespace platform {
 
 using RegistryKey = void*;
 
+// Statuses that the store answers besides 0, by the registry's own numbers.
+// Only kNotFound says that a key or value is absent; every other status is a
+// failure to look, and says nothing about what is stored.
+namespace registry_status {
+inline constexpr long kNotFound = 2;            // ERROR_FILE_NOT_FOUND
+inline constexpr long kTooManyOpenFiles = 4;    // ERROR_TOO_MANY_OPEN_FILES: EMFILE, ENFILE
+inline constexpr long kAccessDenied = 5;        // ERROR_ACCESS_DENIED: EACCES, EPERM
+inline constexpr long kOutOfMemory = 14;        // ERROR_OUTOFMEMORY
+inline constexpr long kWriteFault = 29;         // ERROR_WRITE_FAULT
+inline constexpr long kReadFault = 30;          // ERROR_READ_FAULT: EIO and every other error
+inline constexpr long kMoreData = 234;          // ERROR_MORE_DATA: the data does not fit
+inline constexpr long kInterrupted = 1237;      // ERROR_RETRY: EINTR
+inline constexpr long kNotAValue = 1010;        // ERROR_BADKEY: a link, FIFO or directory
+}  // namespace registry_status
+
 class Registry {
  public:
 
@@ -30,9 +45,11 @@ class Registry {
 
   // Reads a value's raw data. *size holds the buffer's capacity on entry and
   // the data's length on success. Status 0 only when the value exists and its
-  // data fits; the data is then at the start of data. On POSIX a value is a
-  // regular file: a FIFO, a directory or a link in its place is no value,
-  // and is neither waited on nor followed.
+  // data fits; the data is then at the start of data. A value that is not
+  // there answers kNotFound; one that cannot be read answers another status
+  // (kTooManyOpenFiles, kInterrupted, kAccessDenied, kReadFault, ...). On
+  // POSIX a value is a regular file: a FIFO, a directory or a link in its
+  // place is neither waited on nor followed, and answers kNotAValue.
   virtual long QueryValue(RegistryKey key, const char* valueName, std::uint8_t* data,
                           std::uint32_t* size) noexcept = 0;
 

@@ -4,11 +4,14 @@
 
 namespace settings {
 
-std::int32_t ReadRegistryDword(const char* subKey, const char* valueName,
-                               std::int32_t defaultValue, RootKey) noexcept {
+DwordReading ReadRegistryDwordReading(const char* subKey, const char* valueName,
+                                      std::int32_t defaultValue, RootKey) noexcept {
+  using Outcome = DwordReading::Outcome;
   platform::Registry& registry = *platform::CurrentEnv().registry;
   platform::RegistryKey key = nullptr;
-  if (registry.CreateKey(subKey, &key) != 0) return defaultValue;
+  if (const long status = registry.CreateKey(subKey, &key); status != 0) {
+    return {Outcome::kUnreadable, defaultValue, status};
+  }
 
   // Pre-filled with the default, so data shorter than 4 bytes overlays only
   // the default's low-order bytes (the value is little-endian).
@@ -18,11 +21,28 @@ std::int32_t ReadRegistryDword(const char* subKey, const char* valueName,
   std::uint32_t size = sizeof data;
   const long status = registry.QueryValue(key, valueName, data, &size);
   registry.CloseKey(key);
-  if (status != 0) return defaultValue;
+  if (status != 0) {
+    const Outcome outcome = status == platform::registry_status::kNotFound ? Outcome::kAbsent
+                                                                           : Outcome::kUnreadable;
+    return {outcome, defaultValue, status};
+  }
 
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(data[i]) << (8 * i);
-  return static_cast<std::int32_t>(value);
+  return {Outcome::kValue, static_cast<std::int32_t>(value), 0};
+}
+
+std::int32_t ReadRegistryDword(const char* subKey, const char* valueName,
+                               std::int32_t defaultValue, RootKey rootKey) noexcept {
+  return ReadRegistryDwordReading(subKey, valueName, defaultValue, rootKey).value;
+}
+
+bool RegistryKeyExists(const char* subKey, RootKey) noexcept {
+  platform::Registry& registry = *platform::CurrentEnv().registry;
+  platform::RegistryKey key = nullptr;
+  if (registry.OpenKey(subKey, &key) != 0) return false;
+  registry.CloseKey(key);
+  return true;
 }
 
 bool WriteRegistryDword(const char* subKey, const char* valueName, std::int32_t value,

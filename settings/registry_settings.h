@@ -18,6 +18,27 @@ enum class RootKey { kCurrentUser };
 std::int32_t ReadRegistryDword(const char* subKey, const char* valueName,
                                std::int32_t defaultValue, RootKey rootKey) noexcept;
 
+// A reading that tells an absent value from one that could not be read.
+struct DwordReading {
+  enum class Outcome { kValue, kAbsent, kUnreadable };
+  Outcome outcome;
+  // The value, over the default as ReadRegistryDword gives it; the default
+  // unless the outcome is kValue.
+  std::int32_t value;
+  // The store's status: 0 for a value, else why it was not read.
+  long status;
+};
+
+// The same calls as ReadRegistryDword, with the outcome kept: kAbsent only
+// when the key opened and the value is not there; every other failure (the
+// key not opened or created, no descriptor, no access, an I/O error, data
+// that does not fit, something that is no value in its place) is kUnreadable.
+DwordReading ReadRegistryDwordReading(const char* subKey, const char* valueName,
+                                      std::int32_t defaultValue, RootKey rootKey) noexcept;
+
+// True when the key exists; nothing is created to ask.
+bool RegistryKeyExists(const char* subKey, RootKey rootKey) noexcept;
+
 // Stores value as a REG_DWORD. False only when the key cannot be opened or
 // created; true otherwise, even when the value could not be set.
 bool WriteRegistryDword(const char* subKey, const char* valueName, std::int32_t value,

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/posix/cancellation.h"
@@ -29,6 +32,14 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : descriptor_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (descriptor_ >= 0) close(descriptor_);
+      descriptor_ = other.Release();
+    }
+    return *this;
+  }
   int get() const noexcept { return descriptor_; }
   int Release() noexcept {
     const int descriptor = descriptor_;
@@ -93,20 +104,71 @@ class SplitPath {
   const char* name_;
 };
 
-// The directory that holds a session file, reached without following a final
-// link and refused when it is not to be trusted; -1 then.
-int OpenTrustedDirectory(const char* directory) {
-  Descriptor opened(open(directory, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// A directory reached without following a final link (with a trailing '/'
+// the link would be followed, so those are dropped first) and refused when
+// it is not to be trusted; -1 then, with the refusal noted.
+int OpenTrustedDirectoryAt(int parent, const char* name, const char* refusalText) {
+  Descriptor opened(openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status;
   if (opened.get() < 0 || fstat(opened.get(), &status) != 0) {
-    NoteRefusal(refusal::kDirectoryUnopened);
+    NoteRefusal(refusalText);
     return -1;
   }
   if (!IsTrustedDirectory(status)) {
-    NoteRefusal(refusal::kDirectoryOpenToAll);
+    NoteRefusal(refusalText == refusal::kDirectoryUnopened ? refusal::kDirectoryOpenToAll
+                                                           : refusalText);
     return -1;
   }
   return opened.Release();
+}
+
+int OpenTrustedDirectory(const char* directory) {
+  std::string path = directory;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return OpenTrustedDirectoryAt(AT_FDCWD, path.c_str(), refusal::kDirectoryUnopened);
+}
+
+// Handles carry the descriptor plus one, so that descriptor 0 is not null.
+DirectoryHandle HandleOf(int descriptor) {
+  return reinterpret_cast<DirectoryHandle>(static_cast<std::intptr_t>(descriptor) + 1);
+}
+int DescriptorOf(DirectoryHandle handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
+}
+
+// The directory that holds the final part of name, walked down from the log
+// directory part by part, each checked as the log directory is; and where
+// that final part begins. -1 when a part is refused.
+struct Way {
+  Descriptor directory;
+  const char* finalName;
+};
+
+Way WalkTo(DirectoryHandle logDirectory, const char* name) {
+  if (logDirectory == nullptr) return {Descriptor(-1), name};
+  const std::string text = name;
+  Descriptor current(fcntl(DescriptorOf(logDirectory), F_DUPFD_CLOEXEC, 0));
+  std::size_t start = 0;
+  for (std::size_t slash = text.find('/'); slash != std::string::npos;
+       start = slash + 1, slash = text.find('/', start)) {
+    const std::string part = text.substr(start, slash - start);
+    if (current.get() < 0) break;
+    if (part.empty() || part == "." || part == "..") {
+      NoteRefusal(refusal::kNameLeavesDirectory);
+      return {Descriptor(-1), name};
+    }
+    Descriptor next(OpenTrustedDirectoryAt(current.get(), part.c_str(),
+                                           refusal::kSubDirectoryUnopened));
+    if (next.get() < 0) return {Descriptor(-1), name};
+    current = std::move(next);
+  }
+  const char* finalName = name + start;
+  if (finalName[0] == '\0' || std::strcmp(finalName, ".") == 0 ||
+      std::strcmp(finalName, "..") == 0) {
+    NoteRefusal(refusal::kNameLeavesDirectory);
+    return {Descriptor(-1), name};
+  }
+  return {std::move(current), finalName};
 }
 
 // Opened without following a link and without waiting for a FIFO's reader,
@@ -151,18 +213,33 @@ class PosixFileSystem final : public FileSystem {
     return mkdir(path, S_IRWXU | S_IRWXG | S_IROTH | S_IXOTH) == 0;
   }
 
-  bool RemoveFile(const char* path) noexcept override {
+  DirectoryHandle OpenLogDirectory(const char* path) noexcept override {
     const ScopedCancellationOff cancellationOff;
     try {
-      const SplitPath split(path);
-      const Descriptor directory(OpenTrustedDirectory(split.directory()));
+      const int directory = OpenTrustedDirectory(path);
+      return directory < 0 ? nullptr : HandleOf(directory);
+    } catch (const std::bad_alloc&) {
+      NoteRefusal(refusal::kNoMemory);
+      return nullptr;
+    }
+  }
+
+  void CloseDirectory(DirectoryHandle directory) noexcept override {
+    const ScopedCancellationOff cancellationOff;
+    if (directory != nullptr) close(DescriptorOf(directory));
+  }
+
+  bool RemoveFileIn(DirectoryHandle logDirectory, const char* name) noexcept override {
+    const ScopedCancellationOff cancellationOff;
+    try {
+      const Way way = WalkTo(logDirectory, name);
       struct stat status;
-      if (directory.get() < 0 ||
-          fstatat(directory.get(), split.name(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (way.directory.get() < 0 ||
+          fstatat(way.directory.get(), way.finalName, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(status.st_mode) || IsReadOnly(status)) {
         return false;
       }
-      return unlinkat(directory.get(), split.name(), 0) == 0;
+      return unlinkat(way.directory.get(), way.finalName, 0) == 0;
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -171,14 +248,26 @@ class PosixFileSystem final : public FileSystem {
   // Cancellation is held off because the open, the checks and the close of a
   // refused file run inside noexcept code; records are written by
   // WriteAndFlushHeldStream without cancellation points.
-  std::FILE* OpenSessionFile(const char* path) noexcept override {
+  std::FILE* OpenSessionFileIn(DirectoryHandle logDirectory, const char* name) noexcept override {
     const ScopedCancellationOff cancellationOff;
     try {
       NoteFileSizeLimit();
+      const Way way = WalkTo(logDirectory, name);
+      if (way.directory.get() < 0) return nullptr;
+      return OpenCheckedSessionFile(way.directory.get(), way.finalName);
+    } catch (const std::bad_alloc&) {
+      NoteRefusal(refusal::kNoMemory);
+      return nullptr;
+    }
+  }
+
+  std::FILE* OpenSessionFile(const char* path) noexcept override {
+    try {
       const SplitPath split(path);
-      const Descriptor directory(OpenTrustedDirectory(split.directory()));
-      if (directory.get() < 0) return nullptr;
-      return OpenCheckedSessionFile(directory.get(), split.name());
+      const DirectoryHandle directory = OpenLogDirectory(split.directory());
+      std::FILE* stream = OpenSessionFileIn(directory, split.name());
+      CloseDirectory(directory);
+      return stream;
     } catch (const std::bad_alloc&) {
       NoteRefusal(refusal::kNoMemory);
       return nullptr;

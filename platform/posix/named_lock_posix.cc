@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -20,6 +21,10 @@
 namespace platform {
 namespace {
 
+// Tries of the lock file's opening when descriptors are short (EMFILE,
+// ENFILE) or a signal interrupts it.
+constexpr int kTransientAttempts = 4;
+
 // Handles carry the descriptor plus one, so that descriptor 0 is not null.
 NamedLockHandle HandleOf(int descriptor) {
   return reinterpret_cast<NamedLockHandle>(static_cast<std::intptr_t>(descriptor) + 1);
@@ -28,49 +33,90 @@ int DescriptorOf(NamedLockHandle handle) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
 }
 
-int LockWhenFree(int descriptor, int operation) {
+int UnlockNow(int descriptor) {
   int result;
   do {
-    result = flock(descriptor, operation);
+    result = flock(descriptor, LOCK_UN);
   } while (result != 0 && errno == EINTR);
   return result;
+}
+
+void PauseMilliseconds(long milliseconds) {
+  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+long MillisecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+// flock cannot wait for a while only, so the lock is tried without waiting,
+// with pauses that grow from 1 ms to 32 ms: a free lock is taken at once, and
+// one held for the usual few milliseconds soon after it is let go.
+bool LockWithin(int descriptor, long milliseconds) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  long pause = 1;
+  while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      NoteRefusal(refusal::kLockNotTaken);
+      return false;
+    }
+    if (MillisecondsSince(start) >= milliseconds) {
+      NoteRefusal(refusal::kLockHeldTooLong);
+      return false;
+    }
+    PauseMilliseconds(pause);
+    if (pause < 32) pause *= 2;
+  }
+  return true;
+}
+
+bool IsTransient(int error) { return error == EMFILE || error == ENFILE || error == EINTR; }
+
+// The key's lock file, made when missing; a few tries when descriptors run
+// out for a moment. -1 otherwise, with the refusal noted.
+int OpenLockFile(const char* name) {
+  int lock = -1;
+  for (int attempt = 0; attempt < kTransientAttempts; ++attempt) {
+    if (attempt > 0) PauseMilliseconds(1L << attempt);
+    const int directory = store_layout::OpenOrCreateKeyDirectory(name);
+    if (directory < 0) {
+      if (IsTransient(errno)) continue;
+      NoteRefusal(refusal::kLockKeyUncreated);
+      return -1;
+    }
+    // A directory, FIFO or link in the lock file's place is no lock.
+    lock = OpenRegularFileAt(directory, store_layout::kLockFileName, O_RDWR | O_CREAT, 0600);
+    const int error = errno;
+    close(directory);
+    if (lock >= 0 || !IsTransient(error)) break;
+  }
+  if (lock < 0) NoteRefusal(refusal::kLockUnopened);
+  return lock;
 }
 
 class FileLocks final : public NamedLocks {
  public:
   NamedLockHandle Acquire(const char* name) noexcept override {
     const ScopedCancellationOff cancellationOff;
-    try {
-      const std::optional<std::string> directory =
-          store_layout::CreateKeyDirectory(name != nullptr ? name : "");
-      if (!directory) {
-        NoteRefusal(refusal::kLockKeyUncreated);
-        return nullptr;
-      }
-      const std::string path = *directory + "/" + store_layout::kLockFileName;
-      // A directory, FIFO or link in the lock file's place is no lock.
-      const int descriptor = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT, 0600);
-      if (descriptor < 0) {
-        NoteRefusal(refusal::kLockUnopened);
-        return nullptr;
-      }
-      if (LockWhenFree(descriptor, LOCK_EX) != 0) {
-        close(descriptor);
-        NoteRefusal(refusal::kLockNotTaken);
-        return nullptr;
-      }
-      return HandleOf(descriptor);
-    } catch (const std::bad_alloc&) {
-      NoteRefusal(refusal::kNoMemory);
+    const int descriptor = OpenLockFile(name != nullptr ? name : "");
+    if (descriptor < 0) return nullptr;
+    if (!LockWithin(descriptor, kLockWaitMilliseconds)) {
+      close(descriptor);
       return nullptr;
     }
+    return HandleOf(descriptor);
   }
 
   void Release(NamedLockHandle handle) noexcept override {
     const ScopedCancellationOff cancellationOff;
     if (handle == nullptr) return;
     const int descriptor = DescriptorOf(handle);
-    LockWhenFree(descriptor, LOCK_UN);
+    UnlockNow(descriptor);
     close(descriptor);
   }
 };

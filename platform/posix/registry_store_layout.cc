@@ -1,10 +1,13 @@
 #include "platform/posix/registry_store_layout.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <cstdlib>
 
 namespace platform::store_layout {
@@ -78,8 +81,9 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// mkdir -p: parents that exist are passed over, and a directory made at the
-// same moment by another process counts as made.
+// mkdir -p for the store's own directory: parents that exist are passed
+// over, and a directory made at the same moment by another process counts
+// as made.
 bool MakeDirectories(const std::string& path) {
   if (IsDirectory(path)) return true;
   std::size_t slash = 0;
@@ -89,6 +93,42 @@ bool MakeDirectories(const std::string& path) {
     if (mkdir(prefix.c_str(), 0700) != 0 && !IsDirectory(prefix)) return false;
   } while (slash != std::string::npos);
   return true;
+}
+
+// The descriptor of name in parent, a directory reached without following a
+// link; made first when create is set and it is missing (one made at the
+// same moment by another process counts as made). -1 with errno otherwise.
+int OpenChildDirectory(int parent, const char* name, bool create) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int child = openat(parent, name, kFlags);
+  if (child < 0 && errno == ENOENT && create) {
+    if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return -1;
+    child = openat(parent, name, kFlags);
+  }
+  // O_NOFOLLOW on a link answers ELOOP: for the caller, no directory.
+  if (child < 0 && errno == ELOOP) errno = ENOTDIR;
+  return child;
+}
+
+int OpenKeyDirectory(std::string_view subKey, bool create) {
+  const std::optional<std::string> store = StoreDirectory();
+  const std::optional<std::vector<std::string>> names = SplitKeyPath(subKey);
+  if (!store || !names) {
+    errno = ENOENT;
+    return -1;
+  }
+  // The store's directory by its path: above the keys, links are the user's.
+  if (create && !MakeDirectories(*store)) return -1;
+  int directory = open(store->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& name : *names) {
+    if (directory < 0) return -1;
+    const int child = OpenChildDirectory(directory, KeyDirectoryName(name).c_str(), create);
+    const int saved = errno;
+    close(directory);
+    errno = saved;
+    directory = child;
+  }
+  return directory;
 }
 
 }  // namespace
@@ -174,24 +214,29 @@ std::optional<std::string> KeyDirectoryPath(const std::string& storeDirectory,
   return path;
 }
 
-std::optional<std::string> ExistingKeyDirectory(std::string_view subKey) {
-  const std::optional<std::string> store = StoreDirectory();
-  if (!store) return std::nullopt;
-  std::optional<std::string> directory = KeyDirectoryPath(*store, subKey);
-  struct stat status;
-  if (!directory || lstat(directory->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    return std::nullopt;
+int OpenExistingKeyDirectory(std::string_view subKey) noexcept {
+  try {
+    return OpenKeyDirectory(subKey, false);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
   }
-  return directory;
 }
 
-std::optional<std::string> CreateKeyDirectory(std::string_view subKey) {
-  const std::optional<std::string> store = StoreDirectory();
-  if (!store) return std::nullopt;
-  std::optional<std::string> directory = KeyDirectoryPath(*store, subKey);
-  if (!directory || !MakeDirectories(*directory)) return std::nullopt;
-  if (access(directory->c_str(), W_OK | X_OK) != 0) return std::nullopt;
-  return directory;
+int OpenOrCreateKeyDirectory(std::string_view subKey) noexcept {
+  try {
+    const int directory = OpenKeyDirectory(subKey, true);
+    if (directory >= 0 && faccessat(directory, ".", W_OK | X_OK, 0) != 0) {
+      const int saved = errno;
+      close(directory);
+      errno = saved;
+      return -1;
+    }
+    return directory;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
 }
 
 }  // namespace platform::store_layout

@@ -63,14 +63,22 @@ std::optional<std::string> ValueNameOfFile(std::string_view fileName);
 std::optional<std::string> KeyDirectoryPath(const std::string& storeDirectory,
                                             std::string_view subKey);
 
-// The key's directory when it exists as a directory (not through a link at
-// its own name), without creating anything; nothing otherwise.
-std::optional<std::string> ExistingKeyDirectory(std::string_view subKey);
+// The key's directories are reached one by one from the store's directory,
+// each by its parent's descriptor and without following a link, so that a
+// key directory that another user swaps for a link leads nowhere: nothing is
+// created, read or deleted where it points. The store's directory itself (and
+// what lies above it, such as ~/.config) is the user's own choice and may be
+// a link. Both answer a descriptor of the key's directory for openat and
+// friends, or -1 with errno set (ENOTDIR for a link or a file in a key's
+// place; EMFILE and the like as the system gave them).
+
+// The key's directory when it exists, without creating anything.
+int OpenExistingKeyDirectory(std::string_view subKey) noexcept;
 
 // Makes sure the key's directory exists, creating it and every missing
 // directory above it, and that the caller may write in it (a key is opened
-// for writing even to read it). Answers the directory, or nothing.
-std::optional<std::string> CreateKeyDirectory(std::string_view subKey);
+// for writing even to read it).
+int OpenOrCreateKeyDirectory(std::string_view subKey) noexcept;
 
 }  // namespace platform::store_layout
 

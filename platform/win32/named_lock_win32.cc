@@ -50,9 +50,9 @@ class MutexLocks final : public NamedLocks {
     }
     // An owner that died while holding it leaves the stored value whole (each
     // write replaces it at once), so an abandoned mutex is simply taken over.
-    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    const DWORD waited = WaitForSingleObject(mutex, kLockWaitMilliseconds);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      NoteRefusal(refusal::kLockNotTaken);
+      NoteRefusal(waited == WAIT_TIMEOUT ? refusal::kLockHeldTooLong : refusal::kLockNotTaken);
       CloseHandle(mutex);
       return nullptr;
     }

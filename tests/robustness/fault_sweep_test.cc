@@ -91,18 +91,27 @@ Expected Model(const Scenario& scenario, const std::function<bool(long)>& fails)
   if (next("Registry.CreateKey") || next("Registry.QueryValue")) expected.level = 0;
   const bool directoryMade = !next("FileSystem.MakeDirectory");
   const bool directoryExists = scenario.logDirectoryExists || directoryMade;
+  // Opened once for the rotation and the file; without it neither is tried.
+  const bool directoryHeld = !next("FileSystem.OpenLogDirectory") && directoryExists;
   // The named lock around the read and write-back of the counter; without it
-  // the counter is left alone and the number is the default.
+  // the counter is left alone and the number is the default. So it is when
+  // the counter's key cannot be opened: only a value that is not there (the
+  // injected "not found") counts as missing.
   expected.oldFileStays = scenario.logDirectoryExists;
   expected.counterAfter = scenario.counter;
   if (!next("NamedLocks.Acquire")) {
     expected.number = scenario.counter;
-    if (next("Registry.CreateKey") || next("Registry.QueryValue")) expected.number = 0;
-    if (expected.number > 10) expected.oldFileStays = next("FileSystem.RemoveFile");
-    const bool counterWritten = !next("Registry.CreateKey") && !next("Registry.SetDwordValue");
-    if (counterWritten) expected.counterAfter = expected.number + 1;
+    const bool keyOpened = !next("Registry.CreateKey");
+    if (!keyOpened || next("Registry.QueryValue")) expected.number = 0;
+    if (keyOpened) {
+      if (expected.number > 10 && directoryHeld) {
+        expected.oldFileStays = next("FileSystem.RemoveFile");
+      }
+      const bool counterWritten = !next("Registry.CreateKey") && !next("Registry.SetDwordValue");
+      if (counterWritten) expected.counterAfter = expected.number + 1;
+    }
   }
-  expected.opened = !next("FileSystem.OpenSessionFile") && directoryExists;
+  expected.opened = directoryHeld && !next("FileSystem.OpenSessionFile");
   expected.headerHasTime = !next("TimeText.FormatTime");
   expected.headerHasDate = !next("TimeText.FormatDate");
   // Every LogText that passes its tests allocates its working copy.

@@ -196,5 +196,51 @@ TEST_F(SessionTest, TheLogDirectoryItMakesIsNotWritableByAllWhateverTheUmask) {
   EXPECT_EQ(fs::status(LogDirectory()).permissions() & fs::perms::others_write, fs::perms::none);
 }
 
+// A name that reaches into a sub-directory: every directory on the way is
+// checked as the log directory is.
+struct SubDirectoryCase {
+  const char* name;
+  std::function<void(const std::string& sub, const std::string& elsewhere)> make;
+  friend void PrintTo(const SubDirectoryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const SubDirectoryCase kSubDirectoryCases[] = {
+    {"Link", [](const std::string& sub,
+                const std::string& elsewhere) { fs::create_directory_symlink(elsewhere, sub); }},
+    {"WritableByAll",
+     [](const std::string& sub, const std::string&) {
+       fs::create_directory(sub);
+       fs::permissions(sub, fs::perms::all);
+     }},
+};
+
+class HostileSubDirectoryTest : public SessionTest,
+                                public testing::WithParamInterface<SubDirectoryCase> {
+ protected:
+  testing_support::ScratchDirectory elsewhere;
+};
+
+TEST_P(HostileSubDirectoryTest, IsRefusedOnTheWayToTheFile) {
+  fs::create_directories(LogDirectory());
+  const std::string sub = SessionFile("Sub");
+  GetParam().make(sub, elsewhere.path());
+  WriteWholeFile(sub + "/Net1.lgr", kVictimContent);
+  const std::string key = std::string(kRoot) + "Sub\\Net";
+  SetCounter(key, 11);
+  TakeDebugTraces();
+
+  ASSERT_TRUE(Open("Sub\\Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(TakeDebugTraces(), Strings{platform::refusal::kSubDirectoryUnopened});
+  EXPECT_EQ(ReadWholeFile(sub + "/Net1.lgr"), kVictimContent);
+  EXPECT_FALSE(fs::exists(sub + "/Net11.lgr"));
+  EXPECT_EQ(Counter(key), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileSubDirectoryTest, testing::ValuesIn(kSubDirectoryCases),
+                         [](const testing::TestParamInfo<SubDirectoryCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
 }  // namespace session_testing

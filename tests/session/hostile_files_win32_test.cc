@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/session/host_system_win32.h"
 #include "tests/session/session_fixture.h"
 
 namespace session_testing {
@@ -44,22 +45,6 @@ bool IsListed(const std::string& windowsPath) {
   return true;
 }
 
-// The host system's path that Wine maps a Windows path to; empty when not
-// under Wine.
-std::string HostPath(const std::string& windowsPath) {
-  using UnixFileName = char*(CDECL*)(const WCHAR*);
-  const auto unixFileName = reinterpret_cast<UnixFileName>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-  if (unixFileName == nullptr) return "";
-  WCHAR wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
-  char* unixPath = unixFileName(wide);
-  if (unixPath == nullptr) return "";
-  std::string hostPath = unixPath;
-  HeapFree(GetProcessHeap(), 0, unixPath);
-  return hostPath;
-}
-
 // Wine runs a host program given by its path: here one that makes or removes
 // something at windowsPath. Its end is not always seen through the process
 // handle, and Wine gives a FIFO no attributes, so the outcome is waited for
@@ -67,16 +52,7 @@ std::string HostPath(const std::string& windowsPath) {
 bool RunOnHostPath(const std::string& program, const std::string& windowsPath, bool listedAfter) {
   const std::string hostPath = HostPath(windowsPath);
   if (hostPath.empty()) return false;
-  std::string command = program + " " + hostPath;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  if (!StartHostProgram(program + " " + hostPath)) return false;
   for (int i = 0; i < 100; ++i) {
     if (IsListed(windowsPath) == listedAfter) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -158,6 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Targets, FileLinkTest,
                          [](const testing::TestParamInfo<FileLinkCase>& info) {
                            return std::string(info.param.label);
                          });
+
+// Wine shows a host system's link to a directory as a reparse point: a name
+// that reaches through one into a sub-directory is refused on the way.
+TEST_F(SessionTest, ALinkInPlaceOfASubDirectoryIsNotFollowed) {
+  testing_support::ScratchDirectory elsewhere;
+  std::filesystem::create_directories(LogDirectory());
+  const std::string sub = SessionFile("Sub");
+  const std::string target = HostPath(elsewhere.path());
+  if (target.empty() || !RunOnHostPath("/bin/ln -s " + target, sub, true)) {
+    GTEST_SKIP() << "not under Wine, or Wine cannot run ln";
+  }
+  testing_support::WriteWholeFile(elsewhere.Join("Net1.lgr"), "kept");
+  const std::string key = std::string(kRoot) + "Sub\\Net";
+  SetCounter(key, 11);
+
+  EXPECT_TRUE(Open("Sub\\Net"));
+  EXPECT_EQ(logger.file, nullptr);
+  EXPECT_EQ(testing_support::FileNamesIn(elsewhere.path()), std::set<std::string>{"Net1.lgr"});
+  EXPECT_EQ(Counter(key), 12);
+  EXPECT_TRUE(RunOnHostPath("/bin/rm", sub, false));
+}
 
 }  // namespace
 }  // namespace session_testing

@@ -112,13 +112,14 @@ TEST_F(SessionTest, AFileThatCannotBeDeletedStaysAndIsNotTriedAgain) {
   std::filesystem::create_directories(LogDirectory());
   testing_support::WriteWholeFile(SessionFile("Net1.lgr"), "kept");
   {
-    // The file-system calls of an opening: MakeDirectory, RemoveFile, ...
-    ScopedFaultyEnv refuseDelete(2, false, testing_support::kFaultyFileSystem);
+    // The file-system calls of an opening: MakeDirectory, OpenLogDirectory,
+    // RemoveFile, ...
+    ScopedFaultyEnv refuseDelete(3, false, testing_support::kFaultyFileSystem);
     ASSERT_TRUE(Open("Net"));
     const std::vector<testing_support::CountedCall> calls = refuseDelete.plan().log();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[1].argument, SessionFile("Net1.lgr"));
-    EXPECT_TRUE(calls[1].failed);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].argument, SessionFile("Net1.lgr"));
+    EXPECT_TRUE(calls[2].failed);
   }
   ASSERT_TRUE(Open("Net"));
   ASSERT_TRUE(Open("Net"));
@@ -241,13 +242,14 @@ TEST_F(SessionTest, ALongDirectoryReachesTheFileSystemUncut) {
   std::string longDirectory = directory.path();
   while (longDirectory.size() < 300) longDirectory += separator + std::string(40, 'd');
   ASSERT_TRUE(logger.OpenSession(longDirectory.c_str(), "Net", 1));
-  const std::string expected = longDirectory + separator + "Logger" + separator + "Net0.lgr";
-  EXPECT_THAT(Arguments("FileSystem.OpenSessionFile"), ElementsAre(expected));
+  const std::string expected = longDirectory + separator + "Logger" + separator;
+  EXPECT_THAT(Arguments("FileSystem.OpenLogDirectory"), ElementsAre(expected));
   EXPECT_EQ(Counter(kNetKey), 1);
 }
 
-// The counter is read and written back under the named lock of its key, and
-// the old file is deleted in between; the clock is read last, time first.
+// The log directory is opened once, before the number is taken; the counter
+// is read and written back under the named lock of its key, and the old file
+// is deleted in between; the clock is read last, time first.
 TEST_F(SessionTest, StepsRunInTheirOrder) {
   SetCounter(kNetKey, 11);
   const std::size_t before = spy.plan().log().size();
@@ -260,6 +262,7 @@ TEST_F(SessionTest, StepsRunInTheirOrder) {
   EXPECT_THAT(
       steps,
       ElementsAre("FileSystem.MakeDirectory " + LogDirectory() + separator,
+                  "FileSystem.OpenLogDirectory " + LogDirectory() + separator,
                   std::string("NamedLocks.Acquire ") + kNetKey,
                   std::string("Registry.CreateKey ") + kNetKey, "Registry.QueryValue LogSession",
                   "FileSystem.RemoveFile " + SessionFile("Net1.lgr"),

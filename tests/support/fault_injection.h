@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/file_system.h"
 
 namespace testing_support {
 
@@ -88,7 +90,9 @@ class FailingMemory final : public platform::Memory {
 };
 
 // A file system whose planned operations fail as the real ones do: no
-// directory made, no file removed, no stream opened.
+// directory made or opened, no file removed, no stream opened. Operations in
+// a directory are logged with the directory's path and the name joined, as
+// "FileSystem.RemoveFile" and "FileSystem.OpenSessionFile".
 class FailingFileSystem final : public platform::FileSystem {
  public:
   FailingFileSystem(FaultPlan& plan, platform::FileSystem* inner) : plan_(plan), inner_(inner) {}
@@ -97,9 +101,35 @@ class FailingFileSystem final : public platform::FileSystem {
     if (plan_.NextCallFails("FileSystem.MakeDirectory", path)) return false;
     return inner_->MakeDirectory(path);
   }
-  bool RemoveFile(const char* path) noexcept override {
-    if (plan_.NextCallFails("FileSystem.RemoveFile", path)) return false;
-    return inner_->RemoveFile(path);
+  platform::DirectoryHandle OpenLogDirectory(const char* path) noexcept override {
+    if (plan_.NextCallFails("FileSystem.OpenLogDirectory", path)) return nullptr;
+    const platform::DirectoryHandle directory = inner_->OpenLogDirectory(path);
+    if (directory != nullptr) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      paths_.emplace_back(directory, path);
+    }
+    return directory;
+  }
+  void CloseDirectory(platform::DirectoryHandle directory) noexcept override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      for (auto it = paths_.begin(); it != paths_.end(); ++it) {
+        if (it->first == directory) {
+          paths_.erase(it);
+          break;
+        }
+      }
+    }
+    inner_->CloseDirectory(directory);
+  }
+  bool RemoveFileIn(platform::DirectoryHandle directory, const char* name) noexcept override {
+    if (plan_.NextCallFails("FileSystem.RemoveFile", Joined(directory, name))) return false;
+    return inner_->RemoveFileIn(directory, name);
+  }
+  std::FILE* OpenSessionFileIn(platform::DirectoryHandle directory,
+                               const char* name) noexcept override {
+    if (plan_.NextCallFails("FileSystem.OpenSessionFile", Joined(directory, name))) return nullptr;
+    return inner_->OpenSessionFileIn(directory, name);
   }
   std::FILE* OpenSessionFile(const char* path) noexcept override {
     if (plan_.NextCallFails("FileSystem.OpenSessionFile", path)) return nullptr;
@@ -107,8 +137,19 @@ class FailingFileSystem final : public platform::FileSystem {
   }
 
  private:
+  // The directory's path as it was opened (the core passes it with its
+  // trailing separator), then the name.
+  std::string Joined(platform::DirectoryHandle directory, const char* name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& [handle, path] : paths_) {
+      if (handle == directory) return path + name;
+    }
+    return name;
+  }
   FaultPlan& plan_;
   platform::FileSystem* inner_;
+  std::mutex mutex_;
+  std::vector<std::pair<platform::DirectoryHandle, std::string>> paths_;
 };
 
 // A clock whose planned formatting fails, leaving the empty text.
@@ -137,32 +178,40 @@ class FailingTimeText final : public platform::TimeText {
 
 // A store whose planned calls answer a failing status: a key that cannot be
 // opened (no handle given), a value that cannot be read or set.
+// By default a key answers "access denied" and a value "not found"; with
+// FailWith every planned call answers the status given instead (the store's
+// answer to EMFILE, EIO, EACCES and the like: platform::registry_status).
 class FailingRegistry final : public platform::Registry {
  public:
   FailingRegistry(FaultPlan& plan, platform::Registry* inner) : plan_(plan), inner_(inner) {}
+  void FailWith(long status) { status_ = status; }
   long CreateKey(const char* subKey, platform::RegistryKey* key) noexcept override {
-    if (plan_.NextCallFails("Registry.CreateKey", subKey)) return kInjectedAccessDenied;
+    if (plan_.NextCallFails("Registry.CreateKey", subKey)) return Status(kInjectedAccessDenied);
     return inner_->CreateKey(subKey, key);
   }
   long OpenKey(const char* subKey, platform::RegistryKey* key) noexcept override {
-    if (plan_.NextCallFails("Registry.OpenKey", subKey)) return kInjectedNotFound;
+    if (plan_.NextCallFails("Registry.OpenKey", subKey)) return Status(kInjectedNotFound);
     return inner_->OpenKey(subKey, key);
   }
   long QueryValue(platform::RegistryKey key, const char* valueName, std::uint8_t* data,
                   std::uint32_t* size) noexcept override {
-    if (plan_.NextCallFails("Registry.QueryValue", valueName)) return kInjectedNotFound;
+    if (plan_.NextCallFails("Registry.QueryValue", valueName)) return Status(kInjectedNotFound);
     return inner_->QueryValue(key, valueName, data, size);
   }
   long SetDwordValue(platform::RegistryKey key, const char* valueName,
                      std::uint32_t value) noexcept override {
-    if (plan_.NextCallFails("Registry.SetDwordValue", valueName)) return kInjectedAccessDenied;
+    if (plan_.NextCallFails("Registry.SetDwordValue", valueName)) {
+      return Status(kInjectedAccessDenied);
+    }
     return inner_->SetDwordValue(key, valueName, value);
   }
   void CloseKey(platform::RegistryKey key) noexcept override { inner_->CloseKey(key); }
 
  private:
+  long Status(long byDefault) const { return status_ != 0 ? status_ : byDefault; }
   FaultPlan& plan_;
   platform::Registry* inner_;
+  long status_ = 0;
 };
 
 // Named locks whose planned acquisitions find no lock (the caller goes on
@@ -207,6 +256,7 @@ class ScopedFaultyEnv {
         scope_(Wrap(inner, services)) {}
   FaultPlan& plan() { return plan_; }
   const FaultPlan& plan() const { return plan_; }
+  FailingRegistry& registry() { return registry_; }
 
  private:
   platform::Env Wrap(platform::Env env, unsigned services) {

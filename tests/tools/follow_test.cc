@@ -75,7 +75,7 @@ TEST(FollowTest, PrintsAppendedRecordsAndStartsAgainWhenTheFileIsEmptied) {
   ToolSandbox sandbox;
   const std::string path = sandbox.scratch().Join("Tail0.lgr");
   WriteWholeFile(path, format::EncodeToString("already there\n"));
-  ChildProcess follow(sandbox.LgrCommand({"follow", path}));
+  ChildProcess follow(sandbox.LgrCommand({"follow", "--any-file", path}));
   ASSERT_TRUE(follow.WaitForOutput("already there\n")) << follow.output();
 
   // One plain byte is stored as 0x0D 0x0A; the file ends between the two for
@@ -106,7 +106,7 @@ TEST(FollowTest, ARewriteThatBeginsLikeTheOldSessionIsReadFromItsStart) {
   const std::string start = "22 Dec 2026 - 06:40\nstarting up, the same first record each time\n";
   const std::string before = start + NumberedLines("old ", 20);
   WriteWholeFile(path, format::EncodeToString(before));
-  ChildProcess follow(sandbox.LgrCommand({"follow", path}));
+  ChildProcess follow(sandbox.LgrCommand({"follow", "--any-file", path}));
   ASSERT_TRUE(follow.WaitForOutput("old 20\n")) << follow.output();
 
   const std::string after = start + NumberedLines("new ", 200);
@@ -125,7 +125,7 @@ TEST(FollowTest, ATruncationFromOutsideIsToldOnceAndTheHostsNextRecordFollows) {
     ToolSandbox sandbox;
     const std::string path = sandbox.scratch().Join("Cut0.lgr");
     WriteWholeFile(path, format::EncodeToString("before 1\nbefore 2\n"));
-    ChildProcess follow(sandbox.LgrCommand({"follow", path}));
+    ChildProcess follow(sandbox.LgrCommand({"follow", "--any-file", path}));
     ASSERT_TRUE(follow.WaitForOutput("before 2\n")) << follow.output();
 
     const auto hostPosition = std::filesystem::file_size(path);
@@ -156,7 +156,7 @@ TEST(FollowTest, StartsWithTheLastLinesAskedFor) {
     ToolSandbox sandbox;
     const std::string path = sandbox.scratch().Join("Last0.lgr");
     WriteWholeFile(path, format::EncodeToString("one\ntwo\nthree\nopen"));
-    ChildProcess follow(sandbox.LgrCommand({"follow", "-n", c.lines, path}));
+    ChildProcess follow(sandbox.LgrCommand({"follow", "--any-file", "-n", c.lines, path}));
     ASSERT_TRUE(follow.WaitForOutput("open")) << follow.output();
     Append(path, format::EncodeToString(" end\n"));
     ASSERT_TRUE(follow.WaitForOutput(" end\n")) << follow.output();
@@ -168,7 +168,7 @@ TEST(FollowTest, WithNoLinesPrintsOnlyWhatComesNext) {
   ToolSandbox sandbox;
   const std::string path = sandbox.scratch().Join("Next0.lgr");
   WriteWholeFile(path, format::EncodeToString("old\nopen"));
-  ChildProcess follow(sandbox.LgrCommand({"follow", "-n", "0", path}));
+  ChildProcess follow(sandbox.LgrCommand({"follow", "--any-file", "-n", "0", path}));
   // Nothing shows when the follower is ready: append until something does.
   for (int tries = 0; tries < 100 && follow.output().empty(); ++tries) {
     Append(path, format::EncodeToString("+"));
@@ -183,7 +183,7 @@ TEST(FollowTest, RetryWaitsForAFileThatIsNotThereYet) {
   ToolSandbox sandbox;
   const std::string path = sandbox.scratch().Join("Late0.lgr");
   EXPECT_EQ(sandbox.Lgr({"follow", path}).exitCode, 3);
-  ChildProcess follow(sandbox.LgrCommand({"follow", "--retry", path}));
+  ChildProcess follow(sandbox.LgrCommand({"follow", "--any-file", "--retry", path}));
   ASSERT_TRUE(follow.WaitForErrorOutput("waiting")) << follow.output();
   WriteWholeFile(path, format::EncodeToString("late\n"));
   ASSERT_TRUE(follow.WaitForOutput("late\n")) << follow.output();
@@ -216,7 +216,7 @@ TEST(FollowTest, JsonEndsWithTheOpenLineWhenStopped) {
   ToolSandbox sandbox;
   const std::string path = sandbox.scratch().Join("Open4.lgr");
   WriteWholeFile(path, format::EncodeToString("whole line\nopen line"));
-  ChildProcess follow(sandbox.LgrCommand({"cat", "-f", "--json", path}));
+  ChildProcess follow(sandbox.LgrCommand({"cat", "--any-file", "-f", "--json", path}));
   ASSERT_TRUE(follow.WaitForOutput("whole line")) << follow.output();
 
   const ProcessResult result = follow.InterruptAndWait();

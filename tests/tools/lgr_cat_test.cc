@@ -41,7 +41,7 @@ TEST_F(LgrCatTest, PrintsTheDecodedBytesExactly) {
       {"an empty file", ""},
   };
   for (const auto& c : cases) {
-    const ProcessResult result = sandbox_.Lgr({"cat", SessionFile("Case0.lgr", c.plain)});
+    const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", SessionFile("Case0.lgr", c.plain)});
     EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
     EXPECT_EQ(result.out, c.plain) << c.what;
   }
@@ -55,7 +55,7 @@ TEST_F(LgrCatTest, AFileThatEndsInsideAStoredPairIsNoError) {
   stored.pop_back();
   const std::string path = sandbox_.scratch().Join("Cut3.lgr");
   WriteWholeFile(path, stored);
-  const ProcessResult result = sandbox_.Lgr({"cat", path});
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", path});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "ab" + std::string(1, static_cast<char>(format::Unscramble(0x0D))));
 }
@@ -65,14 +65,14 @@ TEST_F(LgrCatTest, ConcatenatesFilesAndStandardInputInTheirOrder) {
   const std::string last = SessionFile("A2.lgr", "last\n");
   ProcessOptions options;
   options.input = format::EncodeToString("from standard input\n");
-  const ProcessResult result = sandbox_.Lgr({"cat", first, "-", last}, options);
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", first, "-", last}, options);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "first\nfrom standard input\nlast\n");
 }
 
 TEST_F(LgrCatTest, JsonGivesOneObjectPerLineWithTheSessionItCameFrom) {
   const std::string path = SessionFile("Net-3.lgr", "one\n\ntwo \xE9\xFF\nno line end");
-  const ProcessResult result = sandbox_.Lgr({"cat", "--json", path});
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", "--json", path});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::vector<std::string> objects = Lines(result.out);
   // Bytes that are not UTF-8 come out as U+FFFD, so every line still parses.
@@ -89,7 +89,7 @@ TEST_F(LgrCatTest, JsonGivesOneObjectPerLineWithTheSessionItCameFrom) {
 
 TEST_F(LgrCatTest, JsonOfAFileNotNamedAsASessionHasNoSession) {
   const std::string path = SessionFile("notes.txt", "text\n");
-  const ProcessResult result = sandbox_.Lgr({"cat", "--json", path});
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", "--json", path});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const nlohmann::json object = nlohmann::json::parse(result.out);
   EXPECT_TRUE(object["session"].is_null());
@@ -104,7 +104,7 @@ TEST_F(LgrCatTest, JsonSplitsALongLineIntoContinuedPartsWithoutCuttingACharacter
       std::string(kPartLimit - 1, 'a') + "\xC3\xA9" + std::string(kPartLimit, 'b') + "tail";
   const std::string fullPart(kPartLimit, 'c');
   const std::string path = SessionFile("Long0.lgr", longLine + "\n" + fullPart + "\nshort");
-  const ProcessResult result = sandbox_.Lgr({"cat", "--json", path});
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", "--json", path});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   const std::vector<std::string> objects = Lines(result.out);
@@ -129,7 +129,7 @@ TEST_F(LgrCatTest, JsonSplitsALongLineIntoContinuedPartsWithoutCuttingACharacter
 
 TEST_F(LgrCatTest, RawChangesNothingThroughAPipe) {
   const std::string path = SessionFile("Raw0.lgr", EveryByteValue());
-  const ProcessResult result = sandbox_.Lgr({"cat", "--raw", path});
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", "--raw", path});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, EveryByteValue());
 }

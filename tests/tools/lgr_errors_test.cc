@@ -77,7 +77,7 @@ TEST_F(LgrErrorsTest, EachFailureHasItsMessageAndStatus) {
 
 TEST_F(LgrErrorsTest, CatGoesOnPastAFileItCannotReadAndReportsIt) {
   const std::string missing = sandbox_.scratch().Join("missing.lgr");
-  const ProcessResult result = sandbox_.Lgr({"cat", missing, session_});
+  const ProcessResult result = sandbox_.Lgr({"cat", "--any-file", missing, session_});
   EXPECT_EQ(result.exitCode, kNotFound);
   EXPECT_EQ(result.out, "a record\n");
   EXPECT_NE(result.err.find("missing.lgr"), std::string::npos) << result.err;
@@ -86,8 +86,8 @@ TEST_F(LgrErrorsTest, CatGoesOnPastAFileItCannotReadAndReportsIt) {
 TEST_F(LgrErrorsTest, AClosedOutputEndsLgrQuietlyWithTheStatusOfSigpipe) {
   ProcessOptions closed;
   closed.closedOutput = true;
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cat", session_},
-                                                    {"cat", "--json", session_},
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"cat", "--any-file", session_},
+                                                    {"cat", "--any-file", "--json", session_},
                                                     {"ls", sandbox_.hostDirectory()}}) {
     const ProcessResult result = sandbox_.Lgr(arguments, closed);
     EXPECT_EQ(result.exitCode, kClosedOutput) << testing::PrintToString(arguments);

@@ -50,13 +50,13 @@ TEST(LgrPermissionTest, AnUnreadableFileIsReportedAsSuch) {
   ProcessOptions asNobody;
   asNobody.unprivileged = true;
   // Otherwise a refusal on the way to the file would pass for the file's own.
-  const ProcessResult control = RunProcess({lgr.program(), "cat", readable}, asNobody);
+  const ProcessResult control = RunProcess({lgr.program(), "cat", "--any-file", readable}, asNobody);
   if (control.out != "public\n") {
     GTEST_SKIP() << "nobody cannot reach " << readable << " or run " << lgr.program()
                  << " (exit status " << control.exitCode << "): a directory above the "
                  << "temporary directory is closed to other users";
   }
-  const ProcessResult result = RunProcess({lgr.program(), "cat", path}, asNobody);
+  const ProcessResult result = RunProcess({lgr.program(), "cat", "--any-file", path}, asNobody);
   EXPECT_EQ(result.exitCode, kNoPermission) << result.err;
   EXPECT_NE(result.err.find(path + ": permission denied"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");

@@ -70,11 +70,12 @@ TEST_F(LgrTerminalTest, ControlBytesAreEscapedOnATerminalUnlessRawIsAsked) {
     std::vector<std::string> arguments;
     std::string shown;
   } cases[] = {
-      {{"cat", path}, "\\x1b[31mred\\x1b[0m C:\\\\Host\\x0dcaf\xc3\xa9 \\xe9\n"},
-      {{"cat", "--raw", path}, plain},
-      {{"cat", "--json", path},
+      {{"cat", "--any-file", path}, "\\x1b[31mred\\x1b[0m C:\\\\Host\\x0dcaf\xc3\xa9 \\xe9\n"},
+      {{"cat", "--any-file", "--raw", path}, plain},
+      {{"cat", "--any-file", "--json", path},
        R"({"file":")" + path +
-           R"(","session":"Colour","number":0,"line":"\u001b[31mred\u001b[0m C:\\Host\rcaf\u00e9 \ufffd"})"
+           R"(","session":"Colour","number":0,"line":"\u001b[31mred\u001b[0m C:\\Host\rcaf\u00e9 \ufffd",)"
+           R"("bytes":"G1szMW1yZWQbWzBtIEM6XEhvc3QNY2Fmw6kg6Q=="})"
            "\n"},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,9 @@
 // Which session DIR NAME means: the one the host opened last, whatever its
-// number, and a word of warning where a file name fits two names in use.
+// number (session_names_test.cc: which files are the name's).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "format/encoding.h"
 #include "tests/tools/support/tool_runner.h"
 
 namespace tools_test {
@@ -50,46 +49,12 @@ TEST_F(SessionChoiceTest, ACounterSetBackDoesNotHideTheSessionWrittenLast) {
     EXPECT_EQ(Lines(cat.out).back(), c.record) << testing::PrintToString(c.selector);
   }
 
-  // ls lists them in the same order, newest last.
+  // ls lists them by number.
   const ProcessResult ls = sandbox_.Lgr({"ls", "--json", host, "Net"});
   std::vector<int> numbers;
   for (const std::string& line : Lines(ls.out))
     numbers.push_back(nlohmann::json::parse(line)["number"]);
-  EXPECT_EQ(numbers, (std::vector<int>{0, 2, 1})) << ls.out;
-}
-
-// Full20.lgr is session 20 of Full or session 0 of Full2.
-TEST_F(SessionChoiceTest, AFileOfTwoNamesInTheStoreIsChosenWithAWarning) {
-  WriteSession("Full", "full zero\n");
-  WriteSession("Full2", "full2 zero\n");
-  const ProcessResult full = Cat({sandbox_.hostDirectory(), "Full"});
-  EXPECT_EQ(full.exitCode, 0) << full.err;
-  EXPECT_EQ(Lines(full.out).back(), "full2 zero");
-  EXPECT_NE(full.err.find("Full20.lgr: also the file of session 'Full2' number 0"),
-            std::string::npos)
-      << full.err;
-
-  // Asked for by the other name, the same file, read as that name's.
-  const ProcessResult full2 = Cat({"--json", sandbox_.hostDirectory(), "Full2"});
-  EXPECT_EQ(full2.exitCode, 0) << full2.err;
-  const nlohmann::json last = nlohmann::json::parse(Lines(full2.out).back());
-  EXPECT_EQ(last["session"], "Full2");
-  EXPECT_EQ(last["number"], 0);
-  EXPECT_NE(full2.err.find("also the file of session 'Full' number 20"), std::string::npos)
-      << full2.err;
-}
-
-TEST_F(SessionChoiceTest, AFileNameOfOneNameInTheStoreIsChosenSilently) {
-  WriteSession("Full", "full zero\n");
-  testing_support::WriteWholeFile(sandbox_.SessionPath("Full", 20),
-                                  format::EncodeToString("full twenty\n"));
-  const ProcessResult full = Cat({sandbox_.hostDirectory(), "Full"});
-  EXPECT_EQ(full.exitCode, 0) << full.err;
-  EXPECT_EQ(full.out, "full twenty\n");
-  EXPECT_EQ(full.err, "");
-  // The question leaves no key behind, as the store's own read would.
-  EXPECT_FALSE(sandbox_.store().KeyExists("Host\\Full2"));
-  EXPECT_TRUE(sandbox_.store().KeyExists("Host\\Full"));
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2})) << ls.out;
 }
 
 }  // namespace

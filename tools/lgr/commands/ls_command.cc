@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "format/encoding.h"
 #include "tools/lgr/commands/commands.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
+#include "settings/registry_keys.h"
 #include "tools/lgr/read/record_output.h"
+#include "tools/lgr/read/session_header.h"
 #include "tools/lgr/text/terminal_text.h"
 
 namespace lgr {
@@ -20,30 +21,12 @@ struct ListOptions {
   std::string directory;
   std::optional<std::string> sessionName;
   bool json = false;
+  std::string registryRoot = settings::kDefaultRegistryRoot;
 };
 
-// A header is at most 255 plain bytes and its line feed; every plain byte can
-// take two stored bytes.
-constexpr std::size_t kHeaderStoredLimit = 2 * 256;
-
-// The header record: the date by "d MMM yyyy '-' ", the time by "HH':'mm".
-bool LooksLikeHeader(const std::string& line) {
-  const auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
-  const std::size_t n = line.size();
-  return n >= 8 && line.compare(n - 8, 3, " - ") == 0 && digit(n - 5) && digit(n - 4) &&
-         line[n - 3] == ':' && digit(n - 2) && digit(n - 1);
-}
-
-std::optional<std::string> HeaderOf(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string stored(kHeaderStoredLimit, '\0');
-  file.read(stored.data(), stored.size());
-  stored.resize(static_cast<std::size_t>(file.gcount()));
-  const std::string plain = format::Decode(stored);
-  const std::size_t end = plain.find('\n');
-  if (end == std::string::npos || !LooksLikeHeader(plain.substr(0, end))) return std::nullopt;
-  return plain.substr(0, end);
-}
+// The mark after the number of a file the evidence could not decide.
+constexpr char kUndecidedMark[] = "?";
+constexpr char kNotSessionFileText[] = "(not a session file)";
 
 std::string TimeText(std::filesystem::file_time_type time, bool utc) {
   const std::time_t seconds =
@@ -64,6 +47,13 @@ void WriteJson(const std::vector<SessionEntry>& sessions) {
     object["modified"] = TimeText(session.lastWrite, true);
     const auto header = HeaderOf(session.path);
     object["header"] = header ? nlohmann::ordered_json(*header) : nullptr;
+    object["sessionFile"] = session.sessionFile;
+    object["decidedBy"] = EvidenceName(session.decidedBy);
+    nlohmann::ordered_json others = nlohmann::ordered_json::array();
+    for (const SessionReading& other : session.undecidedAlternatives) {
+      others.push_back({{"session", other.sessionName}, {"number", other.number}});
+    }
+    object["otherReadings"] = others;
     WriteJsonLine(object);
   }
 }
@@ -91,13 +81,19 @@ void WriteTable(const std::vector<SessionEntry>& sessions) {
   row("NAME", "NUMBER", "SIZE", "MODIFIED", "HEADER");
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     const SessionEntry& session = sessions[i];
-    row(names[i], std::to_string(session.number), std::to_string(session.size),
-        TimeText(session.lastWrite, false), EscapedAsOneLine(HeaderOf(session.path).value_or("")));
+    const bool undecided = session.decidedBy == Evidence::kUndecided;
+    row(names[i], std::to_string(session.number) + (undecided ? kUndecidedMark : ""),
+        std::to_string(session.size), TimeText(session.lastWrite, false),
+        session.sessionFile ? EscapedAsOneLine(HeaderOf(session.path).value_or(""))
+                            : kNotSessionFileText);
   }
 }
 
 ExitCode RunList(const ListOptions& options) {
-  const auto sessions = ListSessions(ResolveLogDirectory(options.directory), options.sessionName);
+  auto sessions =
+      ListSessions(ResolveLogDirectory(options.directory), options.sessionName,
+                   SessionLookup{RegistryRootsToLookAt(options.registryRoot), true});
+  SortByNumber(sessions);
   // As cat and follow answer for a session name that has no session.
   if (sessions.empty() && options.sessionName) {
     throw ToolError(ExitCode::kNotFound,
@@ -113,6 +109,15 @@ ExitCode RunList(const ListOptions& options) {
   return ExitCode::kSuccess;
 }
 
+constexpr char kListFooter[] =
+    "Each file is listed under the name and number it has (the same answer for cat, follow\n"
+    "and ship), names in byte order, numbers in order within a name. A file name can be\n"
+    "read as several names' (eco200.lgr: eco 200 or eco20 0); the settings store's counters\n"
+    "(under the default root and --root), the rotation window and the other files present\n"
+    "decide, and a number marked ? is one they could not decide (standard error gives both\n"
+    "readings). HEADER says (not a session file) for a file that does not begin with a\n"
+    "session header. Links, FIFOs and devices are skipped, each with a message.";
+
 class ListCommand final : public Command {
  public:
   const char* name() const override { return "ls"; }
@@ -125,7 +130,12 @@ class ListCommand final : public Command {
         ->required();
     nameOption_ = command.add_option("NAME", name_, "only the sessions of this name");
     command.add_flag("--json", options_.json,
-                     "one JSON object per line: file, session, number, size, modified, header");
+                     "one JSON object per line: file, session, number, size, modified, header, "
+                     "sessionFile, decidedBy, otherReadings");
+    command.add_option("--root", options_.registryRoot,
+                       "the host's registry root, whose counters tell which name a file is")
+        ->capture_default_str();
+    command.footer(std::string(kListFooter) + "\n\n" + kExitStatusFooter);
   }
 
   ExitCode Run() override {

@@ -41,7 +41,11 @@ void ReadFlags::Add(CLI::App& command, const std::string& forms) {
                    "follow, cat -f: wait for a file or session that is not there yet");
   lastLinesOption_ = command.add_option(
       "-n,--lines", lastLines_,
-      "follow, cat -f: start with the last N lines of the session (0: only what comes next)");
+      "only the last N lines (records) of the session, as tail -n; follow then goes on with "
+      "what comes next (0: only that)");
+  command.add_flag("--any-file", read_.anyFile,
+                   "decode a file that does not begin with a session header all the same (a "
+                   "session opened below level 1 has none)");
   command.footer(forms + "\n\n" + kTerminalForms + "\n\n" + kExitStatusFooter);
 }
 

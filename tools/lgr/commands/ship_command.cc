@@ -14,7 +14,11 @@ constexpr char kShipFooter[] =
     "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP a batch counts as sent once\n"
     "the collector has closed the connection after reading it to the end; the state file keeps\n"
     "the acknowledged offset of every session file, so a restart resends at most one batch.\n"
-    "With --once, a NAME that has no session is status 3; without, lgr waits for it.";
+    "With --once, a NAME that has no session is status 3; without, lgr waits for it.\n"
+    "Files go by the name and number lgr ls shows for them (a file name several names can\n"
+    "make is resolved as it resolves it); a session's last line without a line feed goes\n"
+    "once a newer session of that same name exists. A file that does not begin with a\n"
+    "session header is not shipped (--any-file ships it); links, FIFOs and devices never.";
 
 class ShipCommand final : public Command {
  public:
@@ -46,6 +50,10 @@ class ShipCommand final : public Command {
                     "records per acknowledged batch, at most what a restart resends")
         ->capture_default_str()
         ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+    command.add_option("--root", options.registryRoot,
+                       "the host's registry root, whose counters tell which name a file is");
+    command.add_flag("--any-file", options.anyFile,
+                     "ship files that do not begin with a session header too");
     command.footer(std::string(kShipFooter) + "\n\n" + kExitStatusFooter);
   }
 

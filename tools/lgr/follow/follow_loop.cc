@@ -13,7 +13,7 @@
 #include "tools/lgr/follow/session_reader.h"
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
-#include "tools/lgr/read/session_ambiguity.h"
+#include "tools/lgr/read/session_header.h"
 #include "tools/lgr/text/console.h"
 
 namespace lgr {
@@ -52,14 +52,16 @@ class FollowTarget {
     try {
       if (!ByName()) {
         InputFile check(options_.inputs[0]);  // the same errors as cat
-        return ResolvedInput{options_.inputs[0], LabelFor(options_.inputs[0])};
+        return ResolvedInput{options_.inputs[0], LabelOfNamedFile(options_.inputs[0], options_)};
       }
       const std::string& name = options_.inputs[1];
       if (afterWaiting && !options_.session) {
-        const auto sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), name);
+        const auto sessions =
+            ListSessions(ResolveLogDirectory(options_.inputs[0]), name, LookupFor(options_));
         return sessions.empty() ? std::nullopt : std::optional(Chosen(sessions.front()));
       }
-      return Chosen(SelectSession(options_.inputs[0], name, options_.session));
+      return Chosen(
+          SelectSession(options_.inputs[0], name, options_.session, LookupFor(options_)));
     } catch (const ToolError& error) {
       if (!options_.retry || error.code() != ExitCode::kNotFound) throw;
       return std::nullopt;
@@ -72,7 +74,8 @@ class FollowTarget {
     if (!ByName() || options_.session || !current_) return std::nullopt;
     std::vector<SessionEntry> sessions;
     try {
-      sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), options_.inputs[1]);
+      sessions = ListSessions(ResolveLogDirectory(options_.inputs[0]), options_.inputs[1],
+                              LookupFor(options_));
     } catch (const ToolError&) {
       return std::nullopt;  // the directory is gone for now
     }
@@ -103,7 +106,6 @@ class FollowTarget {
 
  private:
   ResolvedInput Chosen(const SessionEntry& session) {
-    WarnIfAmbiguous(session, options_.registryRoot);
     current_ = session;
     return InputOf(session);
   }
@@ -126,6 +128,7 @@ class Follow {
 
   void Run() {
     if (auto first = target_.Find(false)) {
+      RequireSessionFile(*first);
       Start(*first, options_.lastLines);
     } else {
       notices_.Waiting(target_.Missing());
@@ -142,6 +145,14 @@ class Follow {
   }
 
  private:
+  // The file follow starts with; a session that comes later may still be
+  // empty when it moves on to it.
+  void RequireSessionFile(const ResolvedInput& file) const {
+    if (!options_.anyFile && !IsSessionFile(file.path, file.inLogDirectory)) {
+      throw ToolError(ExitCode::kNotSessionFile, NotSessionFileMessage(file.path));
+    }
+  }
+
   void Start(const ResolvedInput& file, std::optional<std::uint64_t> lastLines) {
     reader_ = std::make_unique<SessionReader>(file, options_.json, notices_, lastLines);
     const fs::path directory = fs::path(file.path).parent_path();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tools/lgr/read/file_stamp.h"
+#include "tools/lgr/read/no_follow_file.h"
 
 namespace lgr {
 namespace {
@@ -21,8 +22,16 @@ struct PlainCount {
   std::uint64_t bytes = 0;
 };
 
-PlainCount CountPlain(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+// A file the user named is opened as named; one found in a log directory
+// only as a regular file reached without a link.
+std::unique_ptr<std::istream> OpenToRead(const ResolvedInput& input) {
+  if (input.inLogDirectory) return std::make_unique<NoFollowStream>(input.path);
+  return std::make_unique<std::ifstream>(input.path, std::ios::binary);
+}
+
+PlainCount CountPlain(const ResolvedInput& input) {
+  const std::unique_ptr<std::istream> opened = OpenToRead(input);
+  std::istream& file = *opened;
   format::Decoder decoder;
   std::string chunk(kChunkSize, '\0'), plain;
   PlainCount count;
@@ -43,7 +52,7 @@ PlainCount CountPlain(const std::string& path) {
   return count;
 }
 
-bool BeginsWithZeros(std::ifstream& file, std::uint64_t count) {
+bool BeginsWithZeros(std::istream& file, std::uint64_t count) {
   if (count == 0) return false;
   std::string start(count, '\0');
   file.clear();
@@ -61,7 +70,7 @@ SessionReader::SessionReader(ResolvedInput file, bool json, const FollowNotices&
       notices_(notices),
       output_(json ? MakeJsonLinesOutput(file_.label) : MakeRawOutput()) {
   if (!lastLines) return;
-  const PlainCount present = CountPlain(file_.path);
+  const PlainCount present = CountPlain(file_);
   linesToSkip_ = present.lines - std::min(present.lines, *lastLines);
   bytesToSkip_ = present.bytes;
 }
@@ -74,7 +83,8 @@ void SessionReader::Look() {
   // Unchanged since the last look: nothing to read again (a poll that finds
   // the host quiet costs two system calls, not a read of the file).
   if (error || (state == lastSeen_ && !LookDueBy())) return;
-  std::ifstream file(file_.path, std::ios::binary);
+  const std::unique_ptr<std::istream> opened = OpenToRead(file_);
+  std::istream& file = *opened;
   if (!file) return;  // gone for now: a new session may create it again
   lastSeen_ = state;
   const Clock::time_point checkStart = Clock::now();
@@ -100,7 +110,7 @@ std::optional<Clock::time_point> SessionReader::LookDueBy() const {
   return emptied_->since + kEmptiedSettle;
 }
 
-void SessionReader::Replaced(std::ifstream& file, std::uint64_t size) {
+void SessionReader::Replaced(std::istream& file, std::uint64_t size) {
   const std::uint64_t lengthRead = history_.size();
   StartAgain();
   if (size == 0) {
@@ -113,7 +123,7 @@ void SessionReader::Replaced(std::ifstream& file, std::uint64_t size) {
   }
 }
 
-void SessionReader::AfterEmptied(std::ifstream& file, std::uint64_t size) {
+void SessionReader::AfterEmptied(std::istream& file, std::uint64_t size) {
   if (size == 0) {
     if (!emptied_->told && Clock::now() >= emptied_->since + kEmptiedSettle) {
       notices_.Truncated(file_.label);
@@ -140,13 +150,13 @@ void SessionReader::StartAgain() {
 
 // The host's next record lies after the hole; the zeros stay part of what
 // was read, so that the next look still recognises the file.
-void SessionReader::SkipHole(std::ifstream& file) {
+void SessionReader::SkipHole(std::istream& file) {
   file.clear();
   file.seekg(0);
   for (char byte; file.get(byte) && byte == '\0';) history_.Append(&byte, 1);
 }
 
-void SessionReader::ReadOn(std::ifstream& file) {
+void SessionReader::ReadOn(std::istream& file) {
   file.clear();
   file.seekg(static_cast<std::streamoff>(history_.size()));
   std::string chunk(kChunkSize, '\0');

@@ -64,11 +64,11 @@ class SessionReader {
     bool told = false;
   };
 
-  void Replaced(std::ifstream& file, std::uint64_t size);
-  void AfterEmptied(std::ifstream& file, std::uint64_t size);
+  void Replaced(std::istream& file, std::uint64_t size);
+  void AfterEmptied(std::istream& file, std::uint64_t size);
   void StartAgain();
-  void SkipHole(std::ifstream& file);
-  void ReadOn(std::ifstream& file);
+  void SkipHole(std::istream& file);
+  void ReadOn(std::istream& file);
   void Print(const std::string& plain);
 
   ResolvedInput file_;

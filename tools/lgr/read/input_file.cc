@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "tools/lgr/read/no_follow_file.h"
 #include "tools/lgr/tool_error.h"
 
 namespace lgr {
@@ -36,9 +37,22 @@ fs::file_status StatusOf(const fs::path& path) {
 
 std::string AboutPath(const fs::path& path) { return path.string() + ": "; }
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-  if (path == kStandardInputName) {
+InputFile::InputFile(const std::string& path, bool inLogDirectory) : path_(path) {
+  if (path == kStandardInputName && !inLogDirectory) {
     stream_ = stdin;
+    return;
+  }
+  if (inLogDirectory) {
+    std::error_code error;
+    stream_ = OpenRegularNoFollow(path, error);
+    if (stream_ == nullptr) {
+      const EntryKind kind = EntryKindOf(path);
+      if (kind != EntryKind::kRegular && kind != EntryKind::kMissing) {
+        throw ToolError(ExitCode::kFailure, SkippedMessage(path, kind));
+      }
+      throw ErrorFor(path, error);
+    }
+    owned_ = true;
     return;
   }
   if (fs::is_directory(StatusOf(path))) {

@@ -16,7 +16,10 @@ inline constexpr char kStandardInputName[] = "-";
 class InputFile {
  public:
   // Throws ToolError: kNotFound, kIsDirectory, kNoPermission or kFailure.
-  explicit InputFile(const std::string& path);
+  // inLogDirectory: a file that lgr found in a log directory rather than one
+  // the user named, opened only as a regular file reached without a link
+  // (no_follow_file.h).
+  explicit InputFile(const std::string& path, bool inLogDirectory = false);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

@@ -1,12 +1,18 @@
 #include "tools/lgr/read/log_directory.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <system_error>
 #include <tuple>
 
 #include "format/session_file.h"
+#include "settings/registry_keys.h"
 #include "tools/lgr/read/file_stamp.h"
 #include "tools/lgr/read/input_file.h"
+#include "tools/lgr/read/no_follow_file.h"
+#include "tools/lgr/read/session_header.h"
 #include "tools/lgr/tool_error.h"
 
 namespace lgr {
@@ -31,28 +37,42 @@ NameInDirectory Locate(const fs::path& logDirectory, const std::string& sessionN
   return {directory, sessionName.substr(split + 1)};
 }
 
-// The reading of a file name that the listing asked for.
-std::optional<format::ParsedSessionFileName> ReadingFor(
-    const std::string& fileName, const std::optional<std::string>& baseName) {
-  if (!baseName) return format::ParseSessionFileName(fileName);
-  for (format::ParsedSessionFileName& reading : format::SessionFileNameReadings(fileName)) {
-    if (reading.sessionName == *baseName) return reading;
+// Each message once in a run: ship and follow list the directory again and
+// again, and a planted link is news only the first time.
+void Report(const SessionLookup& lookup, const std::string& message) {
+  static std::set<std::string> told;
+  if (lookup.report && told.insert(message).second) {
+    std::fprintf(stderr, "lgr: %s\n", message.c_str());
   }
-  return std::nullopt;
 }
 
-void AddEntry(const fs::directory_entry& file, const std::optional<std::string>& baseName,
-              const std::string& namePrefix, std::vector<SessionEntry>& entries) {
-  std::error_code error;
-  if (!file.is_regular_file(error)) return;
-  const auto reading = ReadingFor(file.path().filename().string(), baseName);
-  if (!reading) return;
-  const std::uintmax_t size = file.file_size(error);
-  if (error) return;  // gone since the directory was read
-  const fs::file_time_type lastWrite = LastWriteTime(file.path(), error);
-  if (error) return;
-  entries.push_back(SessionEntry{file.path(), namePrefix + reading->sessionName, reading->number,
-                                 size, lastWrite});
+// Whether the file can belong to the name asked for (all when none is).
+bool Concerns(const std::vector<SessionReading>& readings, const std::optional<std::string>& name) {
+  if (!name) return true;
+  for (const SessionReading& reading : readings) {
+    if (reading.sessionName == *name) return true;
+  }
+  return false;
+}
+
+struct HeaderKey {
+  std::filesystem::path path;
+  std::uintmax_t size;
+  std::filesystem::file_time_type lastWrite;
+  bool operator<(const HeaderKey& other) const {
+    return std::tie(path, size, lastWrite) < std::tie(other.path, other.size, other.lastWrite);
+  }
+};
+
+// Asked again for each listing by ship and follow; a file's start changes
+// only when it is written.
+bool IsSessionFileCached(const fs::path& path, std::uintmax_t size, fs::file_time_type lastWrite) {
+  static std::map<HeaderKey, bool> known;
+  const HeaderKey key{path, size, lastWrite};
+  const auto found = known.find(key);
+  if (found != known.end()) return found->second;
+  if (known.size() > 100000) known.clear();
+  return known[key] = IsSessionFile(path);
 }
 
 }  // namespace
@@ -68,14 +88,17 @@ fs::path ResolveLogDirectory(const fs::path& directory) {
   return fs::is_directory(logDirectory, error) ? logDirectory : directory;
 }
 
+SessionLookup DefaultSessionLookup() {
+  return SessionLookup{RegistryRootsToLookAt(settings::kDefaultRegistryRoot), true};
+}
+
 std::vector<SessionEntry> ListSessions(const fs::path& logDirectory,
-                                       const std::optional<std::string>& sessionName) {
+                                       const std::optional<std::string>& sessionName,
+                                       const SessionLookup& lookup) {
   NameInDirectory where{logDirectory, ""};
-  std::optional<std::string> baseName;
   std::string namePrefix;
   if (sessionName) {
     where = Locate(logDirectory, *sessionName);
-    baseName = where.baseName;
     namePrefix = sessionName->substr(0, sessionName->size() - where.baseName.size());
   }
   std::vector<SessionEntry> entries;
@@ -83,7 +106,48 @@ std::vector<SessionEntry> ListSessions(const fs::path& logDirectory,
   if (!fs::is_directory(where.directory, error)) return entries;
   fs::directory_iterator files(where.directory, error);
   if (error) throw ToolError(ExitCode::kNoPermission, AboutPath(where.directory) + error.message());
-  for (const fs::directory_entry& file : files) AddEntry(file, baseName, namePrefix, entries);
+  struct Present {
+    fs::path path;
+    std::uintmax_t size;
+    fs::file_time_type lastWrite;
+  };
+  std::map<std::string, Present> present;
+  for (const fs::directory_entry& file : files) {
+    const std::string fileName = file.path().filename().string();
+    const auto readings = format::SessionFileNameReadings(fileName);
+    if (readings.empty()) continue;
+    const EntryKind kind = EntryKindOf(file.path());
+    if (kind == EntryKind::kMissing) continue;  // gone since the directory was read
+    if (kind != EntryKind::kRegular) {
+      std::vector<SessionReading> named;
+      for (const auto& reading : readings) {
+        named.push_back({namePrefix + reading.sessionName, reading.number});
+      }
+      if (Concerns(named, sessionName)) Report(lookup, SkippedMessage(file.path(), kind));
+      continue;
+    }
+    const std::uintmax_t size = file.file_size(error);
+    if (error) continue;
+    const fs::file_time_type lastWrite = LastWriteTime(file.path(), error);
+    if (error) continue;
+    present[fileName] = Present{file.path(), size, lastWrite};
+  }
+  std::vector<std::string> fileNames;
+  for (const auto& [fileName, file] : present) fileNames.push_back(fileName);
+  const CounterLookup counters = [&](const std::string& name) {
+    return StoredCounter(lookup.registryRoots, name);
+  };
+  for (const FileResolution& file : ResolveSessionFileNames(fileNames, counters, namePrefix)) {
+    const Present& found = present.at(file.fileName);
+    if (file.decidedBy == Evidence::kUndecided && Concerns(file.readings, sessionName)) {
+      Report(lookup, "warning: " + UndecidedNotice(found.path.string(), file));
+    }
+    if (sessionName && file.chosen.sessionName != *sessionName) continue;
+    entries.push_back(SessionEntry{found.path, file.chosen.sessionName, file.chosen.number,
+                                   found.size, found.lastWrite, file.decidedBy,
+                                   file.undecidedAlternatives,
+                                   IsSessionFileCached(found.path, found.size, found.lastWrite)});
+  }
   std::sort(entries.begin(), entries.end(), [](const SessionEntry& a, const SessionEntry& b) {
     if (a.sessionName != b.sessionName) return a.sessionName < b.sessionName;
     return OpenedBefore(a, b);
@@ -91,10 +155,17 @@ std::vector<SessionEntry> ListSessions(const fs::path& logDirectory,
   return entries;
 }
 
+void SortByNumber(std::vector<SessionEntry>& sessions) {
+  std::stable_sort(sessions.begin(), sessions.end(),
+                   [](const SessionEntry& a, const SessionEntry& b) {
+                     return std::tie(a.sessionName, a.number) < std::tie(b.sessionName, b.number);
+                   });
+}
+
 SessionEntry SelectSession(const fs::path& directory, const std::string& sessionName,
-                           std::optional<std::int32_t> selector) {
+                           std::optional<std::int32_t> selector, const SessionLookup& lookup) {
   const std::vector<SessionEntry> sessions =
-      ListSessions(ResolveLogDirectory(directory), sessionName);
+      ListSessions(ResolveLogDirectory(directory), sessionName, lookup);
   const std::string what = "no session '" + sessionName + "'";
   if (sessions.empty()) throw ToolError(ExitCode::kNotFound, AboutPath(directory) + what);
   if (!selector) return sessions.back();

@@ -27,23 +27,38 @@ struct ReadOptions {
   std::string registryRoot;
   // On a terminal too, the bytes unescaped.
   bool raw = false;
+  // Decode a file that does not begin with a session header all the same.
+  bool anyFile = false;
 };
+
+// Where the sessions of DIR NAME are looked up: the store under the default
+// root and --root.
+struct SessionLookup;
+SessionLookup LookupFor(const ReadOptions& options);
 
 // A file to read and the session it holds.
 struct ResolvedInput {
   std::string path;
   SessionLabel label;
+  // Found in a log directory (DIR NAME), not named by the user: opened
+  // without following a link.
+  bool inLogDirectory = false;
 };
 
 // The session as a file to read, labelled with the name it was chosen by.
 struct SessionEntry;
 ResolvedInput InputOf(const SessionEntry& session);
 
+// The label of a FILE the user named: the name and number its directory's
+// files resolve it to (session_resolver.h), as DIR NAME would give them.
+SessionLabel LabelOfNamedFile(const std::string& path, const ReadOptions& options);
+
 // Whether inputs name a log directory and a session name.
 bool IsDirectoryAndName(const std::vector<std::string>& inputs);
 
 // The files that inputs stand for: themselves, or the session that DIR NAME
-// and --session select. Throws ToolError.
+// and --session select. Throws ToolError; kNotSessionFile for the session
+// chosen by DIR NAME when it is not a session file (unless anyFile).
 std::vector<ResolvedInput> ResolveInputs(const ReadOptions& options);
 
 }  // namespace lgr

@@ -9,6 +9,7 @@
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/text/terminal_text.h"
 #include "tools/lgr/tool_error.h"
+#include "tools/lgr/text/base64.h"
 #include "tools/lgr/text/utf8_text.h"
 
 namespace lgr {
@@ -70,7 +71,7 @@ class JsonLinesOutput final : public RecordOutput {
   // open.
   void WriteLine(std::size_t length, bool continued = false) {
     nlohmann::ordered_json object = JsonFor(label_);
-    object["line"] = openLine_.substr(0, length);
+    SetLine(object, std::string_view(openLine_).substr(0, length));
     if (continued) object["continued"] = true;
     WriteJsonLine(object);
     openLine_.erase(0, length);
@@ -109,6 +110,18 @@ nlohmann::ordered_json JsonFor(const SessionLabel& label) {
   object["session"] = label.sessionName ? nlohmann::ordered_json(*label.sessionName) : nullptr;
   object["number"] = label.number ? nlohmann::ordered_json(*label.number) : nullptr;
   return object;
+}
+
+void SetLine(nlohmann::ordered_json& object, std::string_view line) {
+  object["line"] = std::string(line);
+  for (std::string_view rest = line; !rest.empty();) {
+    const Utf8Sequence sequence = ReadUtf8Sequence(rest);
+    if (sequence.kind != Utf8Sequence::Kind::kValid) {
+      object["bytes"] = Base64(line);
+      return;
+    }
+    rest.remove_prefix(sequence.length);
+  }
 }
 
 void WriteJsonLine(const nlohmann::ordered_json& object) {

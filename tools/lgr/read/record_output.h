@@ -33,6 +33,11 @@ void ConfigureStandardOutput(bool raw);
 // quietly, as it ends other programs; any other failure throws ToolError.
 void WriteStandardOutput(std::string_view bytes);
 
+// Sets "line" to a record's text; when the text is not valid UTF-8 (so that
+// "line" has U+FFFD in place of the bad bytes), also "bytes", the exact bytes
+// in base64, so that a reader of the JSON can recover every record.
+void SetLine(nlohmann::ordered_json& object, std::string_view line);
+
 // One JSON object on one line. Texts that are not UTF-8 (the component writes
 // the host's 8-bit code page) get U+FFFD for each bad byte, so that every line
 // parses. On a terminal every character past ASCII is written as a JSON \u

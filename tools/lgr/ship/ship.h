@@ -22,6 +22,10 @@ struct ShipOptions {
   std::string facility = "user";
   std::string severity = "info";
   std::size_t batchRecords = 4096;
+  // Whose counters tell which name a file is (besides the default root).
+  std::string registryRoot;
+  // Ship files that do not begin with a session header too.
+  bool anyFile = false;
 };
 
 ExitCode RunShip(const ShipOptions& options);

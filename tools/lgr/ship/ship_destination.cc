@@ -75,7 +75,7 @@ class JsonDestination final : public Destination {
       const RecordSource& source = *record.source;
       nlohmann::ordered_json object =
           JsonFor(SessionLabel{source.file, source.sessionName, source.number});
-      object["line"] = record.text;
+      SetLine(object, record.text);
       object["time"] = record.timestamp;
       object["host"] = source.hostName;
       WriteJsonLine(object);

@@ -9,6 +9,7 @@
 
 #include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/log_directory.h"
+#include "tools/lgr/read/session_header.h"
 #include "tools/lgr/ship/ship.h"
 #include "tools/lgr/ship/ship_destination.h"
 #include "tools/lgr/ship/ship_reader.h"
@@ -52,6 +53,7 @@ class Shipper {
         // Absolute, so that the state's keys do not depend on where lgr runs.
         logDirectory_(ResolveLogDirectory(fs::absolute(options.directory).lexically_normal())),
         hostName_(MachineName()),
+        lookup_{RegistryRootsToLookAt(options.registryRoot), true},
         state_(LoadShipState(statePath_)) {}
 
   ExitCode Run() {
@@ -81,7 +83,7 @@ class Shipper {
   // misspelt name would ship nothing and still report success.
   void RequireEveryNamedSession() const {
     for (const std::string& name : options_.names) {
-      if (ListSessions(logDirectory_, name).empty()) {
+      if (ListSessions(logDirectory_, name, lookup_).empty()) {
         throw ToolError(ExitCode::kNotFound,
                         AboutPath(options_.directory) + "no session '" + name + "'");
       }
@@ -92,7 +94,7 @@ class Shipper {
     std::vector<SessionEntry> sessions;
     std::set<fs::path> seen;
     const auto add = [&](const std::optional<std::string>& name) {
-      for (SessionEntry& entry : ListSessions(logDirectory_, name)) {
+      for (SessionEntry& entry : ListSessions(logDirectory_, name, lookup_)) {
         if (seen.insert(entry.path).second) sessions.push_back(std::move(entry));
       }
     };
@@ -118,12 +120,25 @@ class Shipper {
     ForgetDeletedFiles();
     Batch batch;
     const std::vector<SessionEntry> sessions = Sessions();
+    // Grouped by resolved name, each name's newest last: a session is
+    // finished only when a newer one of its own name follows it.
     for (std::size_t i = 0; i < sessions.size() && !batch.full; ++i) {
       const bool finished =
           i + 1 < sessions.size() && sessions[i + 1].sessionName == sessions[i].sessionName;
+      if (!sessions[i].sessionFile && !options_.anyFile) {
+        ReportNotSessionFile(sessions[i]);
+        continue;
+      }
       AddFromFile(sessions[i], finished, batch);
     }
     return batch;
+  }
+
+  void ReportNotSessionFile(const SessionEntry& session) {
+    if (notSessionFiles_.insert(session.path.string()).second) {
+      std::fprintf(stderr, "lgr: %s; not shipped\n",
+                   NotSessionFileMessage(session.path.string()).c_str());
+    }
   }
 
   void AddFromFile(const SessionEntry& session, bool finished, Batch& batch) {
@@ -182,6 +197,8 @@ class Shipper {
   std::string label_;
   fs::path logDirectory_;
   std::string hostName_;
+  SessionLookup lookup_;
+  std::set<std::string> notSessionFiles_;
   ShipState state_;
   bool stateChanged_ = false;
 };

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "format/encoding.h"
+#include "tools/lgr/read/no_follow_file.h"
 
 namespace lgr {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // two-byte form of another, so the stored file can be cut after any of them.
 constexpr char kStoredRecordEnd = static_cast<char>(format::Scramble('\n'));
 
-std::string ReadAt(std::ifstream& file, std::uint64_t offset, std::size_t count) {
+std::string ReadAt(std::istream& file, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
   file.clear();
   file.seekg(static_cast<std::streamoff>(offset));
@@ -21,7 +22,7 @@ std::string ReadAt(std::ifstream& file, std::uint64_t offset, std::size_t count)
   return bytes;
 }
 
-bool StillTheSameFile(std::ifstream& file, std::uint64_t size, const FileCursor& cursor) {
+bool StillTheSameFile(std::istream& file, std::uint64_t size, const FileCursor& cursor) {
   if (size < cursor.offset) return false;
   if (cursor.prefixLength == 0) return true;
   const std::string prefix = ReadAt(file, 0, static_cast<std::size_t>(cursor.prefixLength));
@@ -61,7 +62,7 @@ std::vector<std::string> SplitLines(const std::string& plain) {
   return lines;
 }
 
-FileCursor Advance(std::ifstream& file, FileCursor cursor, std::uint64_t newOffset) {
+FileCursor Advance(std::istream& file, FileCursor cursor, std::uint64_t newOffset) {
   cursor.offset = newOffset;
   const std::uint64_t prefixLength = std::min(newOffset, kIdentityPrefixLimit);
   if (prefixLength != cursor.prefixLength) {
@@ -75,8 +76,11 @@ FileCursor Advance(std::ifstream& file, FileCursor cursor, std::uint64_t newOffs
 
 std::optional<RecordChunk> ReadRecords(const std::filesystem::path& path, const FileCursor& cursor,
                                        const ReadLimits& limits, bool finished) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  // Only the regular file itself: a link planted in the directory is not
+  // shipped (the listing reports it).
+  NoFollowStream file(path);
   if (!file) return std::nullopt;
+  file.seekg(0, std::ios::end);
   const auto size = static_cast<std::uint64_t>(file.tellg());
   RecordChunk chunk;
   FileCursor start = cursor;
