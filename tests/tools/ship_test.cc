@@ -230,14 +230,18 @@ TEST_F(ShipTest, JsonShipsEachRecordOnceAndStartsAgainOnARewrittenSession) {
   EXPECT_NE(rewritten.err.find("a new session replaced the file"), std::string::npos)
       << rewritten.err;
 
-  // A file that rotation deletes leaves the state with it.
-  std::filesystem::remove(sandbox_.SessionPath("Json", 0));
+  // A file that rotation deletes leaves the state with it: number 1 once
+  // number 11 is opened. Number 0, which rotation never deletes, stays.
   WriteSession("Json", "next\n");
+  ASSERT_EQ(RunProcess(ShipCommand({"--json", "--once"})).exitCode, 0);
+  for (int number = 2; number <= 11; ++number) WriteSession("Json", "more\n");
+  ASSERT_FALSE(std::filesystem::exists(sandbox_.SessionPath("Json", 1)));
   ASSERT_EQ(RunProcess(ShipCommand({"--json", "--once"})).exitCode, 0);
   const nlohmann::json files =
       nlohmann::json::parse(*testing_support::ReadWholeFile(statePath_))["files"];
-  EXPECT_FALSE(files.contains(sandbox_.SessionPath("Json", 0))) << files;
-  EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 1))) << files;
+  EXPECT_FALSE(files.contains(sandbox_.SessionPath("Json", 1))) << files;
+  EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 0))) << files;
+  EXPECT_TRUE(files.contains(sandbox_.SessionPath("Json", 11))) << files;
 }
 
 // A batch holds 1 MiB of the file: a line that does not fit the rest of one
@@ -290,6 +294,11 @@ TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
       {{"--to", "http://127.0.0.1:1", "--once"}, kUsage},
       {{"--to", "tcp://127.0.0.1:1", "--facility", "nope", "--once"}, kUsage},
       {{"--to", "tcp://127.0.0.1:1", "--once"}, 1},
+      {{"--to", "relp://127.0.0.1:1", "--once"}, 1},
+      // TLS options with a clear-text transport, or a key without its certificate.
+      {{"--to", "tcp://127.0.0.1:1", "--ca", "ca.pem", "--once"}, kUsage},
+      {{"--to", "relp://127.0.0.1:1", "--insecure-skip-verify", "--once"}, kUsage},
+      {{"--to", "tls://127.0.0.1:1", "--key", "key.pem", "--once"}, kUsage},
   };
   for (const auto& c : cases) {
     const ProcessResult result = RunProcess(ShipCommand(c.arguments));

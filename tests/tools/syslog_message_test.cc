@@ -36,6 +36,25 @@ TEST(SyslogMessageTest, MessageCarriesTheSessionInHeaderAndStructuredData) {
   EXPECT_EQ(SyslogMessage(Priority{19, 4}, "T", source, "").substr(0, 9), "<156>1 T ");
 }
 
+// A collector strips one byte order mark from the front of MSG: a record
+// that begins with one gets another, and no other record gets any.
+TEST(SyslogMessageTest, ARecordThatBeginsWithAByteOrderMarkKeepsIt) {
+  const RecordSource source{"h", "N", 0, "/N0.lgr"};
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string text;
+    std::string msg;
+  } cases[] = {
+      {bom + "marked", bom + bom + "marked"},
+      {"\xEF\xBB" "x", "\xEF\xBB" "x"},
+      {"plain " + bom, "plain " + bom},
+  };
+  for (const auto& c : cases) {
+    const std::string message = SyslogMessage(Priority{}, "T", source, c.text);
+    EXPECT_EQ(message.substr(message.find("\"] ") + 3), c.msg) << c.text;
+  }
+}
+
 TEST(SyslogMessageTest, TimestampIsUtcWithMicroseconds) {
   using namespace std::chrono;
   const sys_days day = year{2024} / February / 29;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -37,19 +38,66 @@ std::string SyslogCollector::Unix(const std::string& name) const {
   return UnixPathOf(directory_.Join(name));
 }
 
+std::string SyslogCollector::url() const {
+  const std::string port = std::to_string(port_);
+  if (!listener_) return "tcp://127.0.0.1:" + port;
+  switch (listener_->kind) {
+    case Listener::Kind::kRelp:
+      return "relp://127.0.0.1:" + port;
+    case Listener::Kind::kTls:
+      return "tls://localhost:" + port;
+    case Listener::Kind::kRelpOverTls:
+      return "relp+tls://localhost:" + port;
+  }
+  return "";
+}
+
+// imtcp's TLS needs the files in global(); imrelp has them per input and no
+// file to report its port, so its port is picked here.
+std::string SyslogCollector::ListenerConfiguration() const {
+  const Listener& listener = *listener_;
+  const std::string port = std::to_string(port_);
+  if (listener.kind == Listener::Kind::kTls) {
+    return "module(load=\"imtcp\" streamDriver.name=\"" + listener.tlsDriver +
+           "\" streamDriver.mode=\"1\" "
+           "streamDriver.authMode=\"" +
+           std::string(listener.requireClientCertificate ? "x509/certvalid" : "anon") +
+           "\")\n"
+           "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
+           port + "\" listenPortFileName=\"" + Unix("port") + "\")\n";
+  }
+  std::string input = "module(load=\"imrelp\" tls.tlslib=\"openssl\")\n"
+                      "input(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
+                      port + "\" maxDataSize=\"80k\"";
+  if (listener.kind == Listener::Kind::kRelpOverTls) {
+    input += " tls=\"on\" tls.cacert=\"" + listener.ca + "\" tls.mycert=\"" +
+             listener.certificate + "\" tls.myprivkey=\"" + listener.key + "\"";
+    if (listener.requireClientCertificate) input += " tls.authMode=\"certvalid\"";
+  }
+  return input + ")\n";
+}
+
 // Raw bytes are kept (no escaping of control characters), a message may be as
 // long as a 64 KiB record, and the file holds exactly the fields compared.
 void SyslogCollector::WriteConfiguration() const {
   const std::string port = std::to_string(port_);
+  std::string global = "global(workDirectory=\"" + UnixPathOf(directory_.path()) +
+                       "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\"";
+  if (listener_ && listener_->kind == Listener::Kind::kTls) {
+    global += " defaultNetstreamDriverCAFile=\"" + listener_->ca +
+              "\" defaultNetstreamDriverCertFile=\"" + listener_->certificate +
+              "\" defaultNetstreamDriverKeyFile=\"" + listener_->key + "\"";
+  }
+  global += ")\n";
+  const std::string input =
+      listener_ ? "main_queue(queue.type=\"Direct\")\n" + ListenerConfiguration()
+                : "module(load=\"imtcp\")\n"
+                  "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
+                      port + "\" listenPortFileName=\"" + Unix("port") + "\")\n";
   WriteWholeFile(directory_.Join("rsyslog.conf"),
-                 "global(workDirectory=\"" + UnixPathOf(directory_.path()) +
-                     "\" maxMessageSize=\"80k\" parser.escapeControlCharactersOnReceive=\"off\")\n" +
+                 global +
                      // Only a documentation address may send.
-                     (refusing_ ? "$AllowedSender TCP, 192.0.2.1\n" : "") +
-                     "module(load=\"imtcp\")\n"
-                     "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
-                     port + "\" listenPortFileName=\"" + Unix("port") +
-                     "\")\n"
+                     (refusing_ ? "$AllowedSender TCP, 192.0.2.1\n" : "") + input +
                      "template(name=\"stored\" type=\"string\" string=\"%pri% %app-name% %procid% "
                      "%msgid% %structured-data% %msg%\\n\")\n"
                      "action(type=\"omfile\" file=\"" +
@@ -62,10 +110,13 @@ bool SyslogCollector::Running() const {
 }
 
 bool SyslogCollector::Start() {
+  const bool ownPort = listener_ && listener_->kind != Listener::Kind::kTls;
+  if (ownPort && port_ == 0) port_ = UnusedPort();
   WriteConfiguration();
   StartUnixProgram({kRsyslogd, "-f", Unix("rsyslog.conf"), "-i", Unix("rsyslogd.pid")});
   running_ = true;
   constexpr auto kLimit = std::chrono::seconds(20);
+  if (ownPort) return WaitUntil([this] { return Running() && Listening(); }, kLimit);
   if (port_ != 0) return WaitUntil([this] { return Running(); }, kLimit);
   const bool listening = WaitUntil(
       [this] {
@@ -76,6 +127,41 @@ bool SyslogCollector::Start() {
   if (listening) port_ = std::stoi(*ReadWholeFile(directory_.Join("port")));
   return listening;
 }
+
+namespace {
+
+// The local ports of /proc/net/tcp's sockets in a state ("0A": listening),
+// or in any state when state is empty.
+std::set<int> LocalPorts(const std::string& wanted) {
+  std::set<int> ports;
+  std::istringstream table(ReadUnixFile("/proc/net/tcp").value_or(""));
+  std::string slot, local, remote, state, line;
+  std::getline(table, line);
+  while (table >> slot >> local >> remote >> state) {
+    std::getline(table, line);
+    const std::size_t colon = local.find(':');
+    if (colon != std::string::npos && (wanted.empty() || state == wanted)) {
+      ports.insert(static_cast<int>(std::stoul(local.substr(colon + 1), nullptr, 16)));
+    }
+  }
+  return ports;
+}
+
+}  // namespace
+
+// Below the range the system takes outgoing ports from, and different for
+// each collector, so that tests running side by side rarely meet.
+int SyslogCollector::UnusedPort() {
+  static unsigned made = 0;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::set<int> used = LocalPorts("");
+  for (unsigned step = 0;; ++step) {
+    const int port = 20000 + static_cast<int>((stamp / 1000 + (++made) * 7919 + step) % 12000);
+    if (!used.count(port)) return port;
+  }
+}
+
+bool SyslogCollector::Listening() const { return LocalPorts("0A").count(port_) > 0; }
 
 std::string SyslogCollector::Pid() const {
   const auto pid = ReadWholeFile(directory_.Join("rsyslogd.pid"));

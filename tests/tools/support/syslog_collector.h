@@ -4,6 +4,7 @@
 #define LOGGER_TESTS_TOOLS_SUPPORT_SYSLOG_COLLECTOR_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,20 @@ class SyslogCollector {
   // accepts each one and closes it without reading.
   struct RefusingEverySender {};
   explicit SyslogCollector(RefusingEverySender) : refusing_(true) {}
+  // A collector that acknowledges what it took: RELP (imrelp), syslog over
+  // TLS (imtcp with OpenSSL) or both. Its rules run unqueued, so a message is
+  // in the file before it is acknowledged and a SIGKILL loses only what the
+  // collector never answered.
+  struct Listener {
+    enum class Kind { kRelp, kTls, kRelpOverTls } kind = Kind::kRelp;
+    // Linux paths of PEM files, for TLS: the CA that client certificates
+    // must chain to, and the collector's own certificate and key.
+    std::string ca, certificate, key;
+    bool requireClientCertificate = false;
+    // imtcp's TLS: "ossl" answers lgr's close_notify, "gtls" closes without.
+    std::string tlsDriver = "ossl";
+  };
+  explicit SyslogCollector(Listener listener) : listener_(std::move(listener)) {}
   // Stops the collector if it still runs.
   ~SyslogCollector();
   SyslogCollector(const SyslogCollector&) = delete;
@@ -41,7 +56,9 @@ class SyslogCollector {
   // SIGKILL: the collector dies with whatever it has not read.
   void Kill();
 
-  std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+  // TLS URLs name "localhost", the name in the tests' certificates.
+  std::string url() const;
+  int port() const { return port_; }
   // One line per message: "PRI APP-NAME PROCID MSGID STRUCTURED-DATA MSG".
   std::vector<std::string> Messages() const;
   // Waits up to 30 s until at least count messages are stored.
@@ -52,6 +69,9 @@ class SyslogCollector {
  private:
   std::string Unix(const std::string& name) const;
   void WriteConfiguration() const;
+  std::string ListenerConfiguration() const;
+  static int UnusedPort();
+  bool Listening() const;
   bool Running() const;
   std::string Pid() const;
   // The state letter of /proc/PID/status ("T" stopped, "Z" dead); empty
@@ -63,6 +83,7 @@ class SyslogCollector {
   int port_ = 0;
   bool running_ = false;
   bool refusing_ = false;
+  std::optional<Listener> listener_;
 };
 
 }  // namespace tools_test

@@ -11,10 +11,13 @@ namespace {
 constexpr char kShipFooter[] =
     "Each record (one line) becomes one RFC 5424 message: APP-NAME and MSGID are the session\n"
     "name, PROCID its number, structured data [lgr@32473 session number file], MSG the line\n"
-    "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP a batch counts as sent once\n"
-    "the collector has closed the connection after reading it to the end; the state file keeps\n"
-    "the acknowledged offset of every session file, so a restart resends at most one batch.\n"
-    "With --once, a NAME that has no session is status 3; without, lgr waits for it.\n"
+    "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP and TLS a batch counts as\n"
+    "sent once the collector has closed the connection after reading it to the end (over TLS:\n"
+    "answered lgr's close_notify); over RELP each message once the collector answered it, on one\n"
+    "connection. The state file keeps the acknowledged offset of every session file, so a\n"
+    "restart resends at most one batch.\n"
+    "With --once, a NAME that has no session is status 3; without, lgr waits for it, and for\n"
+    "DIR and its Logger folder to appear.\n"
     "Files go by the name and number lgr ls shows for them (a file name several names can\n"
     "make is resolved as it resolves it); a session's last line without a line feed goes\n"
     "once a newer session of that same name exists. A file that does not begin with a\n"
@@ -32,7 +35,8 @@ class ShipCommand final : public Command {
     command.add_option("DIR", options.directory, "the host's directory or its Logger folder")
         ->required();
     command.add_option("NAME", options.names, "only the sessions of these names");
-    command.add_option("--to", options.to, "the collector: tcp://HOST:PORT or udp://HOST:PORT");
+    command.add_option("--to", options.to,
+                       "the collector: tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT");
     command.add_flag("--json", options.json,
                      "one JSON object per record on standard output instead: file, session, "
                      "number, line, time, host");
@@ -41,6 +45,11 @@ class ShipCommand final : public Command {
     command.add_option("--state", options.state,
                        "the state file (default: lgr/ship-<hash>.json in the user's state "
                        "directory)");
+    command.add_option("--status", options.status,
+                       "where the status goes, a JSON document renewed every few seconds "
+                       "(default: the state file's path with .status added)");
+    command.add_flag("--print-status", options.printStatus,
+                     "print the status that the shipper of these options wrote, and stop");
     command.add_option("--facility", options.facility, "syslog facility, name or number")
         ->capture_default_str();
     command.add_option("--severity", options.severity, "syslog severity, name or number")
@@ -54,6 +63,15 @@ class ShipCommand final : public Command {
                        "the host's registry root, whose counters tell which name a file is");
     command.add_flag("--any-file", options.anyFile,
                      "ship files that do not begin with a session header too");
+    command.add_option("--ca", options.tls.caFile,
+                       "tls, relp+tls: the CA certificates (PEM) that the collector's "
+                       "certificate must chain to (default: the system's)");
+    command.add_option("--cert", options.tls.certFile,
+                       "tls, relp+tls: a client certificate (PEM) for collectors that ask for one");
+    command.add_option("--key", options.tls.keyFile, "the private key (PEM) of --cert");
+    command.add_flag("--insecure-skip-verify", options.tls.insecureSkipVerify,
+                     "tls, relp+tls: accept any certificate and name; encrypted, but to whoever "
+                     "answers");
     command.footer(std::string(kShipFooter) + "\n\n" + kExitStatusFooter);
   }
 

@@ -19,8 +19,14 @@ class ChangeWatch {
   // may have changed, when timeout has passed, or when Ctrl-C was pressed
   // (CatchInterrupts must have been called). A directory that cannot be
   // watched (not there yet) is looked at every kPollInterval instead, and
-  // watched as soon as it can be.
-  virtual void Wait(std::chrono::milliseconds timeout) = 0;
+  // watched as soon as it can be. Answers whether entries with the prefix
+  // may have appeared or gone (a listing is due), as opposed to a file that
+  // may only have grown: in a directory of many entries the follower lists
+  // it only then.
+  virtual bool Wait(std::chrono::milliseconds timeout) = 0;
+  // The file the follower reads now: that it changed means no listing is
+  // due; any other file with the prefix that changed may be a newer session.
+  virtual void Reading(const std::string& fileName) { (void)fileName; }
 };
 
 inline constexpr auto kPollInterval = std::chrono::milliseconds(250);

@@ -139,7 +139,7 @@ class Follow {
       LookOnce();
       const Clock::duration cost = reader_ ? reader_->checkCost() : Clock::duration();
       PauseUnlessInterrupted(std::max<Clock::duration>(kMinimumGap, cost * kGapPerLookCost));
-      watch_->Wait(WaitLimit());
+      entriesMayHaveChanged_ = watch_->Wait(WaitLimit());
     }
     if (reader_) reader_->Finish();
   }
@@ -157,6 +157,7 @@ class Follow {
     reader_ = std::make_unique<SessionReader>(file, options_.json, notices_, lastLines);
     const fs::path directory = fs::path(file.path).parent_path();
     if (!watch_ || directory != watched_) watch_ = WatchForChanges(directory, target_.NamePrefix());
+    watch_->Reading(fs::path(file.path).filename().string());
     watched_ = directory;
   }
 
@@ -170,6 +171,9 @@ class Follow {
     reader_->Look();
     // The next session is known before the last records of this one are
     // read, so that none written before it opened is left behind.
+    // Listing the directory costs as much as it holds entries: only when
+    // the watch says names may have come or gone.
+    if (!entriesMayHaveChanged_) return;
     while (const auto next = target_.Next()) {
       reader_->Look();
       reader_->Finish();
@@ -194,6 +198,7 @@ class Follow {
   std::unique_ptr<SessionReader> reader_;
   std::unique_ptr<ChangeWatch> watch_;
   fs::path watched_;
+  bool entriesMayHaveChanged_ = true;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "tools/lgr/follow/change_watch.h"
+#include "tools/lgr/posix/interruptible_wait.h"
 #include "tools/lgr/text/console.h"
 
 namespace lgr {
@@ -17,36 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
                                   IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-
-// Ctrl-C must end a wait however long it is. The interrupt signals stay
-// blocked outside ppoll, which unblocks them only while it waits, so one that
-// arrives between the check of the flag and the wait is not lost.
-class InterruptibleWait {
- public:
-  InterruptibleWait() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    sigprocmask(SIG_BLOCK, &interrupts, &waitMask_);
-    sigdelset(&waitMask_, SIGINT);
-    sigdelset(&waitMask_, SIGTERM);
-  }
-  InterruptibleWait(const InterruptibleWait&) = delete;
-  InterruptibleWait& operator=(const InterruptibleWait&) = delete;
-
-  // Whether descriptor (-1: none) became readable within timeout.
-  bool Readable(int descriptor, Clock::duration timeout) {
-    if (InterruptRequested()) return false;
-    pollfd watched{descriptor, POLLIN, 0};
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
-    const timespec limit{static_cast<time_t>(nanoseconds / 1000000000), nanoseconds % 1000000000};
-    return ppoll(&watched, descriptor < 0 ? 0 : 1, &limit, &waitMask_) > 0;
-  }
-
- private:
-  sigset_t waitMask_;
-};
 
 class InotifyWatch final : public ChangeWatch {
  public:
@@ -60,15 +31,20 @@ class InotifyWatch final : public ChangeWatch {
     if (descriptor_ >= 0) close(descriptor_);
   }
 
-  void Wait(std::chrono::milliseconds timeout) override {
+  bool Wait(std::chrono::milliseconds timeout) override {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (Clock::time_point now; (now = Clock::now()) < deadline && !InterruptRequested();) {
       if (!armed_) {
         wait_.Readable(-1, std::min<Clock::duration>(deadline - now, kPollInterval));
-        return;
+        Arm();
+        return true;
       }
-      if (wait_.Readable(descriptor_, deadline - now) && DrainFindsRelevant()) return;
+      bool entries = false;
+      if (wait_.Readable(descriptor_, deadline - now) && DrainFindsRelevant(entries)) {
+        return entries;
+      }
     }
+    return false;
   }
 
  private:
@@ -77,21 +53,30 @@ class InotifyWatch final : public ChangeWatch {
              inotify_add_watch(descriptor_, directory_.c_str(), kEvents | IN_ONLYDIR) >= 0;
   }
 
-  bool Relevant(const inotify_event& event) {
+  void Reading(const std::string& fileName) override { reading_ = fileName; }
+
+  bool Relevant(const inotify_event& event, bool& entries) {
     if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) {
       armed_ = false;  // the directory itself went: watch it again once it is back
+      entries = true;
       return true;
     }
-    return event.len > 0 && std::string_view(event.name).substr(0, prefix_.size()) == prefix_;
+    const bool named =
+        event.len > 0 && std::string_view(event.name).substr(0, prefix_.size()) == prefix_;
+    if (named && ((event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) ||
+                  std::string_view(event.name) != reading_)) {
+      entries = true;
+    }
+    return named;
   }
 
-  bool DrainFindsRelevant() {
+  bool DrainFindsRelevant(bool& entries) {
     alignas(inotify_event) char buffer[4096];
     bool relevant = false;
     for (ssize_t count; (count = read(descriptor_, buffer, sizeof buffer)) > 0;) {
       for (char* at = buffer; at < buffer + count;) {
         const auto* event = reinterpret_cast<const inotify_event*>(at);
-        relevant = Relevant(*event) || relevant;
+        relevant = Relevant(*event, entries) || relevant;
         at += sizeof(inotify_event) + event->len;
       }
     }
@@ -101,6 +86,7 @@ class InotifyWatch final : public ChangeWatch {
 
   std::filesystem::path directory_;
   std::string prefix_;
+  std::string reading_;
   int descriptor_;
   bool armed_ = false;
   InterruptibleWait wait_;

@@ -1,5 +1,7 @@
 #include <linux/sockios.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -83,6 +85,19 @@ class PosixSocket final : public ShipSocket {
       }
       std::this_thread::sleep_for(kAcknowledgementCheck);
     }
+  }
+
+  // On 127.0.0.1 every byte is acknowledged by the collector's system at
+  // once; what shows the collector itself reading is its receive window
+  // opening again.
+  std::uint64_t ProgressMark() override {
+    struct tcp_info info {};
+    socklen_t length = sizeof info;
+    if (getsockopt(descriptor_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
+    int pending = 0;
+    ioctl(descriptor_, SIOCOUTQ, &pending);
+    return (static_cast<std::uint64_t>(info.tcpi_snd_wnd) << 32) ^ info.tcpi_bytes_acked ^
+           (static_cast<std::uint64_t>(pending) << 16);
   }
 
  private:

@@ -1,7 +1,9 @@
 #include "tools/lgr/ship/ship_destination.h"
 
 #include <chrono>
+#include <cstdio>
 
+#include "tools/lgr/read/input_file.h"
 #include "tools/lgr/read/record_output.h"
 
 namespace lgr {
@@ -9,7 +11,8 @@ namespace {
 
 // Frames are gathered into writes of about this size.
 constexpr std::size_t kWriteSize = 256 * 1024;
-// How long the collector may take to read a batch to its end and close.
+// How long the collector may go without reading more of a batch before it
+// counts as gone.
 constexpr std::chrono::seconds kAcknowledgementLimit(10);
 // The largest UDP payload over IPv4; a longer message is cut to it.
 constexpr std::size_t kDatagramLimit = 65507;
@@ -53,7 +56,13 @@ class UdpDestination final : public Destination {
     if (!socket_) return false;
     for (const OutgoingRecord& record : batch) {
       std::string message = SyslogMessage(priority_, record.timestamp, *record.source, record.text);
-      if (message.size() > kDatagramLimit) message.resize(kDatagramLimit);
+      if (message.size() > kDatagramLimit) {
+        std::fprintf(stderr,
+                     "lgr: %s%s #%d: a message of %zu bytes cut to the %zu a datagram holds\n",
+                     AboutPath(record.source->file).c_str(), record.source->sessionName.c_str(),
+                     record.source->number, message.size(), kDatagramLimit);
+        message.resize(kDatagramLimit);
+      }
       if (!socket_->Send(message, error)) {
         socket_.reset();
         return false;

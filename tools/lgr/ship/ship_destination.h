@@ -25,6 +25,9 @@ class Destination {
   // Sends the batch; true once the destination has acknowledged all of it.
   // False, with the reason in error, leaves it to be sent again.
   virtual bool Deliver(const std::vector<OutgoingRecord>& batch, std::string& error) = 0;
+  // After a Deliver that failed: how many of the batch's records, from its
+  // first, the destination has acknowledged all the same.
+  virtual std::size_t Acknowledged() const { return 0; }
 };
 
 // "tcp://HOST:PORT" or "udp://HOST:PORT"; HOST may be "[v6 address]".

@@ -1,5 +1,7 @@
 #include "tools/lgr/ship/ship_socket.h"
 
+#include <algorithm>
+
 namespace lgr {
 
 bool ShipSocket::Send(std::string_view bytes, std::string& error) {
@@ -15,9 +17,26 @@ bool ShipSocket::Send(std::string_view bytes, std::string& error) {
 bool ShipSocket::FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error) {
   if (transport_ == Transport::kUdp) return true;
   if (!ShutDownSending(error)) return false;
-  const int received = ReceiveByteWithin(limit, error);
-  if (received > 0) error = "the collector sent data";
-  return received == 0 && ClosedInOrder(limit, error);
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kProgressCheck = std::chrono::milliseconds(100);
+  std::uint64_t mark = ProgressMark();
+  Clock::time_point lastProgress = Clock::now();
+  for (;;) {
+    const int received = ReceiveByteWithin(std::min(limit, kProgressCheck), error);
+    if (received == 0) return ClosedInOrder(limit, error);
+    if (received > 0) {
+      error = "the collector sent data";
+      return false;
+    }
+    if (error != kNotConfirmedInTime) return false;
+    const std::uint64_t now = ProgressMark();
+    if (now != mark) {
+      mark = now;
+      lastProgress = Clock::now();
+    } else if (Clock::now() - lastProgress >= limit) {
+      return false;
+    }
+  }
 }
 
 }  // namespace lgr

@@ -6,6 +6,7 @@
 #define LOGGER_TOOLS_LGR_SHIP_SHIP_SOCKET_H_
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,8 +34,10 @@ class ShipSocket {
   // error, when the peer is gone or the send timed out.
   bool Send(std::string_view bytes, std::string& error);
 
-  // TCP: shuts down sending, then waits up to limit for the peer to close its
-  // side. The peer closes only after it has read every byte before the
+  // TCP: shuts down sending, then waits for the peer to close its side, as
+  // long as it makes progress: the wait fails once limit has passed since the
+  // last sign that the collector read more (a slow collector draining a large
+  // batch still gets to its end). The peer closes only after it has read every byte before the
   // shutdown, so true means the collector itself has taken them all; a reset,
   // stray data or the time running out is false. A peer that closes with
   // bytes still unread resets the connection instead, so an end that turns
@@ -56,6 +59,10 @@ class ShipSocket {
   // order, so that the end was not a reset that the system let through as
   // one. Waits at most limit for the closing handshake to finish.
   virtual bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) = 0;
+  // A value that changes whenever the collector shows progress with what was
+  // sent (bytes acknowledged, its receive window opening as it reads); the
+  // same value always where the system tells nothing of the kind.
+  virtual std::uint64_t ProgressMark() { return 0; }
 
   static constexpr char kNotConfirmedInTime[] =
       "the collector did not confirm the end of the batch in time";

@@ -1,5 +1,6 @@
 #include "tools/lgr/ship/ship_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStateVersion = 1;
+// Far more than the cursors of every session file a directory can hold.
+constexpr std::size_t kStateFileLimit = 64 * 1024 * 1024;
 
 std::string Hex(std::uint64_t value) {
   char text[17];
@@ -58,6 +61,11 @@ FileCursor CursorFrom(const nlohmann::json& entry) {
   cursor.offset = entry.at("offset").get<std::uint64_t>();
   cursor.prefixLength = entry.at("prefixLength").get<std::uint64_t>();
   cursor.prefixHash = std::stoull(entry.at("prefixHash").get<std::string>(), nullptr, 16);
+  // The identity covers at most the first bytes up to the offset; anything
+  // else is not a cursor lgr wrote.
+  if (cursor.prefixLength > std::min(cursor.offset, kIdentityPrefixLimit)) {
+    throw std::out_of_range("prefixLength");
+  }
   return cursor;
 }
 
@@ -73,13 +81,11 @@ std::uint64_t Fingerprint(std::string_view bytes) {
 }
 
 ShipState LoadShipState(const fs::path& path) {
-  std::error_code error;
-  if (!fs::exists(path, error)) return {};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw ToolError(ExitCode::kNoPermission, AboutPath(path) + "cannot read the state");
+  const std::optional<std::string> text = ReadSmallRegularFile(path, kStateFileLimit);
+  if (!text) return {};
   ShipState state;
   try {
-    const nlohmann::json document = nlohmann::json::parse(file);
+    const nlohmann::json document = nlohmann::json::parse(*text);
     if (document.at("version").get<int>() != kStateVersion) throw std::runtime_error("version");
     for (const auto& [file, entry] : document.at("files").items())
       state[UnescapedPath(file)] = CursorFrom(entry);

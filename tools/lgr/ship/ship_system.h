@@ -4,7 +4,9 @@
 #ifndef LOGGER_TOOLS_LGR_SHIP_SHIP_SYSTEM_H_
 #define LOGGER_TOOLS_LGR_SHIP_SHIP_SYSTEM_H_
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace lgr {
@@ -23,9 +25,18 @@ std::filesystem::path UserStateDirectory();
 std::filesystem::path PathFromString(const std::string& text);
 
 // Replaces path with bytes so that a crash at any point leaves either the old
-// or the new content: a temporary file beside it, flushed to the disk, then
-// renamed over it. Throws ToolError.
-void ReplaceFileDurably(const std::filesystem::path& path, const std::string& bytes);
+// or the new content: a temporary file beside it, flushed to the disk unless
+// durable is false, then renamed over it. The temporary file has a random
+// name and is created exclusively, never through a link planted in a shared
+// directory. Throws ToolError.
+void ReplaceFileDurably(const std::filesystem::path& path, const std::string& bytes,
+                        bool durable = true);
+
+// The content of a regular file of at most limit bytes; nothing when there
+// is no such file. Opened without waiting, so that a FIFO in its place
+// cannot block. Throws ToolError for anything else that is not such a file.
+std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& path,
+                                                std::size_t limit);
 
 }  // namespace lgr
 

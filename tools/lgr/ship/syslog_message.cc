@@ -71,6 +71,9 @@ std::string SyslogMessage(const Priority& priority, const std::string& timestamp
   message += HeaderField(source.sessionName, kMessageIdLimit) + " [";
   message += std::string(kStructuredDataId) + " session=\"" + ParamValue(source.sessionName);
   message += "\" number=\"" + number + "\" file=\"" + ParamValue(source.file) + "\"] ";
+  // A collector takes a MSG that begins with EF BB BF for one marked as UTF-8
+  // and drops those bytes; a mark of its own in front keeps the record whole.
+  if (text.starts_with(kByteOrderMark)) message += kByteOrderMark;
   message.append(text);
   return message;
 }

@@ -44,8 +44,11 @@ std::string ParamValue(std::string_view value);
 // "2026-12-22T06:40:01.123456Z".
 std::string Rfc3339Utc(std::chrono::system_clock::time_point time);
 
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The RFC 5424 message. The session number is also PROCID: like a process
-// id, a new value marks a new run of the host.
+// id, a new value marks a new run of the host. A text that begins with a
+// byte order mark gets one more in front, which a collector strips.
 std::string SyslogMessage(const Priority& priority, const std::string& timestamp,
                           const RecordSource& source, std::string_view text);
 

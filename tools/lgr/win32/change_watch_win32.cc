@@ -15,12 +15,13 @@ constexpr auto kInterruptCheck = std::chrono::milliseconds(25);
 
 class PollingWatch final : public ChangeWatch {
  public:
-  void Wait(std::chrono::milliseconds timeout) override {
+  bool Wait(std::chrono::milliseconds timeout) override {
     const Clock::time_point deadline =
         Clock::now() + std::min<Clock::duration>(timeout, kPollInterval);
     for (Clock::time_point now; (now = Clock::now()) < deadline && !InterruptRequested();) {
       std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, kInterruptCheck));
     }
+    return true;  // a look tells nothing of what changed
   }
 };
 

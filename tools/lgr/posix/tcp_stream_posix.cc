@@ -1,0 +1,134 @@
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "tools/lgr/ship/byte_stream.h"
+
+namespace lgr {
+namespace {
+
+constexpr int kSendTimeoutSeconds = 30;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+class PosixTcpStream final : public ByteStream {
+ public:
+  explicit PosixTcpStream(int descriptor) : descriptor_(descriptor) {}
+  ~PosixTcpStream() override { close(descriptor_); }
+
+  bool Send(std::string_view bytes, std::string& error) override {
+    while (!bytes.empty()) {
+      const ssize_t sent = send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0) {
+        error = errno == EAGAIN ? "the collector stopped reading" : Reason(errno);
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+
+  // After a signal the whole limit starts again: a stop request is one or two
+  // signals, so the wait stays bounded.
+  long Receive(char* buffer, std::size_t size, std::chrono::milliseconds limit,
+               std::string& error) override {
+    pollfd readable{descriptor_, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&readable, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+    }
+    if (ready == 0) return kTimedOut;
+    ssize_t received = -1;
+    if (ready > 0) {
+      while ((received = recv(descriptor_, buffer, size, 0)) < 0 && errno == EINTR) {
+      }
+    }
+    if (received < 0) error = Reason(errno);
+    return static_cast<long>(received);
+  }
+
+  bool Finish(std::chrono::milliseconds, std::string& error) override {
+    if (shutdown(descriptor_, SHUT_WR) == 0) return true;
+    error = Reason(errno);
+    return false;
+  }
+
+  // Once the peer's FIN is in, recv answers 0 even when a reset follows.
+  // Until the peer has acknowledged every byte (an empty send queue) the
+  // end is not proven; a reset shows as SO_ERROR.
+  bool EndedInOrder(std::chrono::milliseconds limit, std::string& error) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int pending = 0;
+      int failure = 0;
+      socklen_t length = sizeof failure;
+      if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+      if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
+      if (failure != 0) {
+        error = Reason(failure);
+        return false;
+      }
+      if (pending == 0) return true;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "the collector did not acknowledge the end of the batch in time";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
+int ConnectOne(const addrinfo& address, std::string& error) {
+  const int descriptor =
+      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+  if (descriptor < 0) {
+    error = Reason(errno);
+    return -1;
+  }
+  const timeval timeout{kSendTimeoutSeconds, 0};
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  // Acknowledgements and handshakes are small and answered at once.
+  const int noDelay = 1;
+  setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+  if (connect(descriptor, address.ai_addr, address.ai_addrlen) == 0) return descriptor;
+  error = Reason(errno);
+  close(descriptor);
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteStream> ConnectTcpStream(const std::string& host, const std::string& port,
+                                             std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* addresses = nullptr;
+  const int resolved = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses);
+  if (resolved != 0) {
+    error = gai_strerror(resolved);
+    return nullptr;
+  }
+  int descriptor = -1;
+  for (const addrinfo* address = addresses; address != nullptr && descriptor < 0;
+       address = address->ai_next) {
+    descriptor = ConnectOne(*address, error);
+  }
+  freeaddrinfo(addresses);
+  if (descriptor < 0) return nullptr;
+  return std::make_unique<PosixTcpStream>(descriptor);
+}
+
+}  // namespace lgr
