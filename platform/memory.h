@@ -1,7 +1,9 @@
 // Memory for Loggers and record copies.
 //
 // Contract: Allocate answers null when no memory is obtained and never
-// throws; Free takes what Allocate gave, or null.
+// throws; a block is aligned for any object (std::max_align_t), as the C
+// runtime's heap aligns. Free takes what Allocate gave, or null. Both may be
+// called from any number of threads at once.
 #ifndef LOGGER_PLATFORM_MEMORY_H_
 #define LOGGER_PLATFORM_MEMORY_H_
 
@@ -19,7 +21,9 @@ class Memory {
   ~Memory() = default;
 };
 
-// The C runtime's heap.
+// The C runtime's heap, with a few small blocks kept aside for the copies
+// that records make and release one after another: a thread writing records
+// does not reach the heap.
 Memory* DefaultMemory() noexcept;
 
 }  // namespace platform
