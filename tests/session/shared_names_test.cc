@@ -34,7 +34,9 @@ class SharedNameTest : public SessionTest, public testing::WithParamInterface<Sh
 
 TEST_P(SharedNameTest, RotationLeavesAnotherNamesSessionZero) {
   const SharedName& c = GetParam();
-  if (c.otherName != nullptr) ASSERT_TRUE(Open(c.otherName));
+  if (c.otherName != nullptr) {
+    ASSERT_TRUE(Open(c.otherName));
+  }
   std::filesystem::create_directories(LogDirectory());
   testing_support::WriteWholeFile(SessionFile(c.tenBack), "shared");
   const std::string key = std::string(kRoot) + "L1";
