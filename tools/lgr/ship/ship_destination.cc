@@ -44,12 +44,15 @@ class TcpDestination final : public Destination {
   Priority priority_;
 };
 
-// One datagram per record; a message longer than the socket takes is cut,
-// and said so. False, with the reason, when a send failed.
+// One datagram per record, from batch[sent] on, counting in sent each that
+// the system took; a message longer than the socket takes is cut, and said
+// so. False, with the reason, when a send failed.
 bool SendDatagrams(ShipSocket& socket, const Priority& priority,
-                   const std::vector<OutgoingRecord>& batch, std::string& error) {
+                   const std::vector<OutgoingRecord>& batch, std::size_t& sent,
+                   std::string& error) {
   const std::size_t limit = socket.DatagramLimit();
-  for (const OutgoingRecord& record : batch) {
+  for (; sent < batch.size(); ++sent) {
+    const OutgoingRecord& record = batch[sent];
     std::string message = SyslogMessage(priority, record.timestamp, *record.source, record.text);
     if (message.size() > limit) {
       std::fprintf(stderr,
@@ -71,15 +74,23 @@ class UdpDestination final : public Destination {
   bool Deliver(const std::vector<OutgoingRecord>& batch, std::string& error) override {
     if (!socket_) socket_ = ShipSocket::Connect(endpoint_, error);
     if (!socket_) return false;
-    if (SendDatagrams(*socket_, priority_, batch, error)) return true;
+    if (SendDatagrams(*socket_, priority_, batch, sent_, error)) {
+      sent_ = 0;
+      return true;
+    }
     socket_.reset();
     return false;
   }
+
+  std::size_t Acknowledged() const override { return sent_; }
 
  private:
   Endpoint endpoint_;
   Priority priority_;
   std::unique_ptr<ShipSocket> socket_;
+  // Of a batch whose Deliver failed, the datagrams sent: the next Deliver,
+  // of the same batch, goes on after them.
+  std::size_t sent_ = 0;
 };
 
 // The system log's socket. A datagram socket takes one message per record
@@ -93,29 +104,40 @@ class LocalDestination final : public Destination {
   LocalDestination(Endpoint endpoint, Priority priority)
       : endpoint_(std::move(endpoint)), priority_(priority) {}
 
+  // A failed Deliver is followed by another of the same batch, or by none.
   bool Deliver(const std::vector<OutgoingRecord>& batch, std::string& error) override {
     std::unique_ptr<ShipSocket> socket =
         socket_ ? std::move(socket_) : ShipSocket::Connect(endpoint_, error);
     if (!socket) return false;
     if (socket->datagram()) {
-      if (!SendDatagrams(*socket, priority_, batch, error)) return false;
+      if (!SendDatagrams(*socket, priority_, batch, sent_, error)) return false;
+      sent_ = 0;
       socket_ = std::move(socket);
       return true;
     }
+    // After datagrams, should the path have become a stream socket: the rest.
     std::string pending;
-    for (const OutgoingRecord& record : batch) {
+    for (std::size_t i = sent_; i < batch.size(); ++i) {
+      const OutgoingRecord& record = batch[i];
       pending += SyslogMessage(priority_, record.timestamp, *record.source, record.text);
       pending += '\n';
       if (pending.size() >= kWriteSize && !SendAndClear(*socket, pending, error)) return false;
     }
-    return SendAndClear(*socket, pending, error) &&
-           socket->FinishAndAwaitPeer(kAcknowledgementLimit, error);
+    if (!SendAndClear(*socket, pending, error) ||
+        !socket->FinishAndAwaitPeer(kAcknowledgementLimit, error)) {
+      return false;
+    }
+    sent_ = 0;
+    return true;
   }
+
+  std::size_t Acknowledged() const override { return sent_; }
 
  private:
   Endpoint endpoint_;
   Priority priority_;
   std::unique_ptr<ShipSocket> socket_;  // a datagram socket, kept between batches
+  std::size_t sent_ = 0;                // as UdpDestination's
 };
 
 class JsonDestination final : public Destination {
