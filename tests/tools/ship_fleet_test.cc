@@ -179,6 +179,34 @@ TEST_F(ShipFleetTest, SessionsOpenedFasterThanRotationKeepsThemAreShippedOrRepor
   RecordProperty("skipped", skipped);
 }
 
+// A session that rotation deletes sooner than a look every 250 ms would come
+// is shipped all the same: the directory's change wakes the shipper (inotify;
+// ReadDirectoryChangesW under Wine, where lgr.exe cannot hold the file).
+TEST_F(ShipFleetTest, ASessionDeletedSoonerThanALookWouldComeIsShipped) {
+  constexpr int kSessions = 10;
+  constexpr auto kLife = std::chrono::milliseconds(150);
+  fs::create_directories(sandbox_.logDirectory());
+  const std::string root = sandbox_.registryRoot();
+  ASSERT_EQ(sandbox_.Lgr({"counter", "Brief", "--root", root, "--set", "100"}).exitCode, 0);
+  ChildProcess shipper(Ship({"--root", root}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::string> expected;
+  for (int n = 0; n < kSessions; ++n) {
+    const std::string text = "short-lived session " + std::to_string(n);
+    expected.push_back(text);
+    WriteWholeFile(sandbox_.SessionPath("Brief", n),
+                   format::EncodeToString(std::string(kHeader) + text + "\n"));
+    std::this_thread::sleep_for(kLife);
+    fs::remove(sandbox_.SessionPath("Brief", n));
+    // Apart, so that each meets an idle shipper.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  WaitUntil([&] { return Arrived(expected.back()); }, std::chrono::seconds(10));
+  const ProcessResult stopped = shipper.Stop();
+  std::map<std::string, int> counts = Counted(Texts(collector_.Messages()));
+  for (const std::string& text : expected) EXPECT_EQ(counts[text], 1) << text << stopped.err;
+}
+
 // copytruncate: the file emptied from outside while the host keeps writing
 // at its own position. The run of zero bytes before its next record is no
 // record.

@@ -1,13 +1,17 @@
 // lgr ship where only Linux can set the scene: a collector that reads
 // slowly (a proxy in the test), and FIFOs and links planted where the state
 // goes.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "tests/tools/support/slow_proxy_posix.h"
 #include "tests/tools/support/syslog_collector.h"
@@ -55,6 +59,40 @@ TEST_F(ShipPosixTest, ACollectorThatReadsSlowlyStillGetsEveryRecordOnce) {
   for (const std::string& message : collector.Messages()) ++copies[message];
   for (const auto& [message, count] : copies) EXPECT_EQ(count, 1) << message;
   EXPECT_EQ(collector.Messages().size(), kRecords + 1u);
+}
+
+// A local stream collector that closes without reading what came has taken
+// nothing: the batch is not acknowledged, and nothing is counted as shipped.
+TEST_F(ShipPosixTest, ALocalStreamCollectorThatClosesWithoutReadingAcknowledgesNothing) {
+  ASSERT_EQ(sandbox_.Demo("Unread", "never read\n").exitCode, 0);
+  const std::string path = sandbox_.scratch().Join("unread.socket");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 4), 0);
+  std::thread collector([listening] {
+    const int connection = accept(listening, nullptr, nullptr);
+    // Until the whole batch is in, so that the close finds it unread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (connection >= 0) close(connection);
+  });
+
+  const ProcessResult ship = RunProcess(Ship("unix://" + path, {"--once"}));
+  collector.join();
+  close(listening);
+  EXPECT_EQ(ship.exitCode, 1) << ship.err;
+  // No state at all, or one whose every cursor is still at the start.
+  const auto text = ReadWholeFile(statePath_);
+  if (!text) return;
+  const nlohmann::json state = nlohmann::json::parse(*text, nullptr, false);
+  ASSERT_TRUE(state.is_object() && state.contains("files")) << *text;
+  for (const auto& [file, cursor] : state["files"].items()) {
+    EXPECT_EQ(cursor["offset"], 0) << file;
+  }
 }
 
 TEST_F(ShipPosixTest, AStateFifoDoesNotBlockAndPlantedTemporaryLinksAreNotFollowed) {

@@ -273,6 +273,55 @@ TEST_F(ShipTest, OnlyALineLongerThanABatchGoesInPieces) {
   EXPECT_EQ(joined, longLine);
 }
 
+// The system log's socket, datagram or stream, gets the same messages as
+// TCP; a record longer than a local datagram holds arrives cut, with a
+// warning. Windows has no such socket and lgr.exe says so.
+TEST_F(ShipTest, ALocalDatagramOrStreamSocketGetsEveryRecordOnce) {
+  WriteSession("Local", "first\n  second with \"quotes\" ]\n");
+  WriteSession("Other", "third\n");
+#ifdef _WIN32
+  const ProcessResult refused = RunProcess(ShipCommand({"--to", "unix:///dev/log", "--once"}));
+  EXPECT_EQ(refused.exitCode, kUsage) << refused.err;
+  EXPECT_NE(refused.err.find("unix://"), std::string::npos) << refused.err;
+#else
+  const std::vector<std::string> expected = ExpectedMessages();
+  ASSERT_EQ(expected.size(), 5u);
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "datagram");
+    std::filesystem::remove(statePath_);
+    SyslogCollector collector(SyslogCollector::LocalSocket{stream});
+    ASSERT_TRUE(collector.Start());
+    const ProcessResult ship = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+    ASSERT_EQ(ship.exitCode, 0) << ship.err;
+    ASSERT_TRUE(collector.WaitForMessages(expected.size()));
+    const ProcessResult again = RunProcess(ShipCommand({"--to", collector.url(), "--once"}));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    collector.Stop();
+    EXPECT_EQ(collector.Messages(), expected);
+  }
+
+  // Longer than the socket's send buffer (208 KiB by default), which no
+  // setting of the collector changes.
+  WriteSession("Long", std::string(300 * 1024, 'x') + "\n");
+  std::filesystem::remove(statePath_);
+  SyslogCollector collector(SyslogCollector::LocalSocket{});
+  ASSERT_TRUE(collector.Start());
+  const ProcessResult ship = RunProcess(ShipCommand({"--to", collector.url(), "--once", "Long"}));
+  EXPECT_EQ(ship.exitCode, 0) << ship.err;
+  EXPECT_NE(ship.err.find("Long #0: a message of "), std::string::npos) << ship.err;
+  EXPECT_NE(ship.err.find(" bytes cut to the "), std::string::npos) << ship.err;
+  ASSERT_TRUE(collector.WaitForMessages(2));
+  collector.Stop();
+  const std::vector<std::string> messages = collector.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[1].ends_with(std::string(1000, 'x'))) << messages[1].substr(0, 200);
+
+  const ProcessResult missing =
+      RunProcess(ShipCommand({"--to", "unix://" + sandbox_.scratch().Join("no.socket"), "--once"}));
+  EXPECT_EQ(missing.exitCode, 1) << missing.err;
+#endif
+}
+
 // A file name that is not UTF-8 keeps its cursor as well as any other.
 TEST_F(ShipTest, SessionNameInAnEightBitCodePageResumesWithoutRepeats) {
   WriteSession("R\xe9seau", "once\n");
@@ -292,6 +341,7 @@ TEST_F(ShipTest, UsageErrorsAndARefusedConnectionWithOnceFail) {
   } cases[] = {
       {{"--once"}, kUsage},
       {{"--to", "http://127.0.0.1:1", "--once"}, kUsage},
+      {{"--to", "unix://", "--once"}, kUsage},
       {{"--to", "tcp://127.0.0.1:1", "--facility", "nope", "--once"}, kUsage},
       {{"--to", "tcp://127.0.0.1:1", "--once"}, 1},
       {{"--to", "relp://127.0.0.1:1", "--once"}, 1},

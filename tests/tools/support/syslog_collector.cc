@@ -39,6 +39,7 @@ std::string SyslogCollector::Unix(const std::string& name) const {
 }
 
 std::string SyslogCollector::url() const {
+  if (local_) return "unix://" + Unix("log.socket");
   const std::string port = std::to_string(port_);
   if (!listener_) return "tcp://127.0.0.1:" + port;
   switch (listener_->kind) {
@@ -90,7 +91,14 @@ void SyslogCollector::WriteConfiguration() const {
               "\" defaultNetstreamDriverKeyFile=\"" + listener_->key + "\"";
   }
   global += ")\n";
-  const std::string input = listener_
+  const std::string local =
+      local_ && local_->stream
+          ? "module(load=\"imptcp\")\ninput(type=\"imptcp\" path=\"" + Unix("log.socket") +
+                "\" unlink=\"on\")\n"
+          : "module(load=\"imuxsock\" sysSock.use=\"off\")\ninput(type=\"imuxsock\" socket=\"" +
+                Unix("log.socket") + "\" useSpecialParser=\"off\" rateLimit.interval=\"0\")\n";
+  const std::string input = local_ ? local
+                            : listener_
                                 ? "main_queue(queue.type=\"Direct\")\n" + ListenerConfiguration()
                                 : "module(load=\"imtcp\")\n"
                                   "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" +
@@ -117,6 +125,9 @@ bool SyslogCollector::Start() {
   StartUnixProgram({kRsyslogd, "-f", Unix("rsyslog.conf"), "-i", Unix("rsyslogd.pid")});
   running_ = true;
   constexpr auto kLimit = std::chrono::seconds(20);
+  if (local_) {
+    return WaitUntil([this] { return Running() && UnixFileExists(Unix("log.socket")); }, kLimit);
+  }
   if (ownPort) return WaitUntil([this] { return Running() && Listening(); }, kLimit);
   if (port_ != 0) return WaitUntil([this] { return Running(); }, kLimit);
   const bool listening = WaitUntil(

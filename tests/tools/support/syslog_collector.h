@@ -35,6 +35,13 @@ class SyslogCollector {
     std::string tlsDriver = "ossl";
   };
   explicit SyslogCollector(Listener listener) : listener_(std::move(listener)) {}
+  // A collector on a socket in its directory, as the system log's: a
+  // datagram socket (imuxsock) or a stream socket (imptcp), both parsing
+  // RFC 5424 rather than the traditional local format.
+  struct LocalSocket {
+    bool stream = false;
+  };
+  explicit SyslogCollector(LocalSocket local) : local_(local) {}
   // Stops the collector if it still runs.
   ~SyslogCollector();
   SyslogCollector(const SyslogCollector&) = delete;
@@ -56,7 +63,8 @@ class SyslogCollector {
   // SIGKILL: the collector dies with whatever it has not read.
   void Kill();
 
-  // TLS URLs name "localhost", the name in the tests' certificates.
+  // TLS URLs name "localhost", the name in the tests' certificates; a local
+  // socket's is unix://PATH.
   std::string url() const;
   int port() const { return port_; }
   // One line per message: "PRI APP-NAME PROCID MSGID STRUCTURED-DATA MSG".
@@ -84,6 +92,7 @@ class SyslogCollector {
   bool running_ = false;
   bool refusing_ = false;
   std::optional<Listener> listener_;
+  std::optional<LocalSocket> local_;
 };
 
 }  // namespace tools_test

@@ -14,7 +14,10 @@ constexpr char kShipFooter[] =
     "as the host wrote it, TIMESTAMP the time lgr read it. Over TCP and TLS a batch counts as\n"
     "sent once the collector has closed the connection after reading it to the end (over TLS:\n"
     "answered lgr's close_notify); over RELP each message once the collector answered it, on one\n"
-    "connection. The state file keeps the acknowledged offset of every session file, so a\n"
+    "connection. Over UDP and a local datagram socket a batch counts as sent once the system\n"
+    "took every datagram; a local stream socket gets each message ended by a line feed and\n"
+    "acknowledges as TCP does. A message longer than a datagram holds is cut, with a warning.\n"
+    "The state file keeps the acknowledged offset of every session file, so a\n"
     "restart resends at most one batch.\n"
     "With --once, a NAME that has no session is status 3; without, lgr waits for it, and for\n"
     "DIR and its Logger folder to appear.\n"
@@ -36,7 +39,8 @@ class ShipCommand final : public Command {
         ->required();
     command.add_option("NAME", options.names, "only the sessions of these names");
     command.add_option("--to", options.to,
-                       "the collector: tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT");
+                       "the collector: tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT, "
+                       "or unix://PATH, the system log's socket (unix:///dev/log)");
     command.add_flag("--json", options.json,
                      "one JSON object per record on standard output instead: file, session, "
                      "number, line, time, host");

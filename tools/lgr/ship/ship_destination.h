@@ -30,12 +30,15 @@ class Destination {
   virtual std::size_t Acknowledged() const { return 0; }
 };
 
-// "tcp://HOST:PORT" or "udp://HOST:PORT"; HOST may be "[v6 address]".
+// "tcp://HOST:PORT" or "udp://HOST:PORT" (HOST may be "[v6 address]"), or
+// "unix://PATH", a local socket such as the system log's /dev/log.
 std::optional<Endpoint> ParseEndpoint(std::string_view text);
 
 // TCP: one connection per batch, octet-counted frames, acknowledged when the
 // collector closes its side after lgr has shut down its own (so it has read
-// every byte). UDP: one datagram per record, acknowledged once sent.
+// every byte). UDP: one datagram per record, acknowledged once sent. A local
+// socket: as UDP when it is a datagram socket, as TCP when it is a stream
+// (each message ended by a line feed instead of counted).
 std::unique_ptr<Destination> MakeSyslogDestination(const Endpoint& endpoint, Priority priority);
 
 // One JSON object per line on standard output, acknowledged once flushed.

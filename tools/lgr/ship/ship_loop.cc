@@ -690,8 +690,14 @@ std::unique_ptr<Destination> DestinationFor(const ShipOptions& options) {
   const std::optional<Endpoint> endpoint = ParseEndpoint(options.to);
   if (!endpoint) {
     throw ToolError(ExitCode::kUsage,
-                    "--to must be tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT, not '" +
+                    "--to must be tcp://, udp://, relp://, tls:// or relp+tls://HOST:PORT, or "
+                    "unix://PATH, not '" +
                         options.to + "'");
+  }
+  if (endpoint->transport == Transport::kUnix && !ShipSocket::SupportsLocalSockets()) {
+    throw ToolError(ExitCode::kUsage,
+                    "unix:// is not available here: Windows has no local syslog socket (use "
+                    "udp://, tcp://, relp:// or tls://)");
   }
   return MakeSyslogDestination(*endpoint, PriorityFrom(options));
 }

@@ -8,14 +8,14 @@ bool ShipSocket::Send(std::string_view bytes, std::string& error) {
   while (!bytes.empty()) {
     const long sent = SendSome(bytes, error);
     if (sent < 0) return false;
-    if (transport_ == Transport::kUdp) return true;
+    if (datagram()) return true;
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
   return true;
 }
 
 bool ShipSocket::FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error) {
-  if (transport_ == Transport::kUdp) return true;
+  if (datagram()) return true;
   if (!ShutDownSending(error)) return false;
   using Clock = std::chrono::steady_clock;
   constexpr auto kProgressCheck = std::chrono::milliseconds(100);

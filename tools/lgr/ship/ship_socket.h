@@ -6,6 +6,7 @@
 #define LOGGER_TOOLS_LGR_SHIP_SHIP_SOCKET_H_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,12 +14,15 @@
 
 namespace lgr {
 
-enum class Transport { kTcp, kUdp };
+// kUnix is a local socket (the system log's /dev/log): a datagram socket, or
+// a stream socket where the path is one.
+enum class Transport { kTcp, kUdp, kUnix };
 
 struct Endpoint {
   Transport transport = Transport::kTcp;
   std::string host;
   std::string port;
+  std::string path;  // kUnix
 };
 
 class ShipSocket {
@@ -27,24 +31,36 @@ class ShipSocket {
   // the reason in error, when none does. A UDP socket is "connected" as soon
   // as an address resolves. Sending times out after 30 s, so that a
   // collector that stops reading cannot hang the shipper.
+  // A local socket is tried as a datagram socket first and, when the path is
+  // a stream socket (EPROTOTYPE), as a stream, as logger(1) does.
   static std::unique_ptr<ShipSocket> Connect(const Endpoint& endpoint, std::string& error);
+  // Whether this system has local syslog sockets to send to (not Windows).
+  static bool SupportsLocalSockets();
   virtual ~ShipSocket() = default;
 
-  // TCP: writes every byte. UDP: one datagram. False, with the reason in
-  // error, when the peer is gone or the send timed out.
+  // Whether each Send is one datagram (UDP, a local datagram socket) rather
+  // than part of a stream.
+  bool datagram() const { return transport_ == Transport::kUdp; }
+  // The longest datagram the socket takes: the largest UDP payload over IPv4,
+  // or for a local socket what its send buffer holds.
+  virtual std::size_t DatagramLimit() const { return 65507; }
+
+  // A stream: writes every byte. A datagram socket: one datagram. False,
+  // with the reason in error, when the peer is gone or the send timed out.
   bool Send(std::string_view bytes, std::string& error);
 
-  // TCP: shuts down sending, then waits for the peer to close its side, as
+  // A stream: shuts down sending, then waits for the peer to close its side, as
   // long as it makes progress: the wait fails once limit has passed since the
   // last sign that the collector read more (a slow collector draining a large
   // batch still gets to its end). The peer closes only after it has read every byte before the
   // shutdown, so true means the collector itself has taken them all; a reset,
   // stray data or the time running out is false. A peer that closes with
   // bytes still unread resets the connection instead, so an end that turns
-  // out not to be orderly is false too. UDP: true.
+  // out not to be orderly is false too. A datagram socket: true.
   bool FinishAndAwaitPeer(std::chrono::milliseconds limit, std::string& error);
 
  protected:
+  // kTcp for any stream socket, kUdp for any datagram socket.
   explicit ShipSocket(Transport transport) : transport_(transport) {}
 
   // The system's calls, each resuming after a signal by itself. Answer -1

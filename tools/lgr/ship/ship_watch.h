@@ -1,9 +1,10 @@
 // Wakes lgr ship when the host's directory or its log directory may have
 // changed, so that a quiet host costs nothing and a new session file is
 // opened as soon as it appears. Linux: inotify on both directories. Windows:
-// a look every kShipPollInterval. A directory that cannot be watched (not
-// there yet) is looked at every kShipPollInterval too, and watched as soon as
-// it can be. posix/ship_watch_posix.cc and win32/ship_watch_win32.cc.
+// ReadDirectoryChangesW on both, and a look every kShipPollInterval besides.
+// A directory that cannot be watched (not there yet) is looked at every
+// kShipPollInterval too, and watched as soon as it can be.
+// posix/ship_watch_posix.cc and win32/ship_watch_win32.cc.
 #ifndef LOGGER_TOOLS_LGR_SHIP_SHIP_WATCH_H_
 #define LOGGER_TOOLS_LGR_SHIP_SHIP_WATCH_H_
 

@@ -152,7 +152,14 @@ SOCKET ConnectOne(const addrinfo& address, std::string& error) {
 
 }  // namespace
 
+// Windows has no system log socket; lgr refuses unix:// before it gets here.
+bool ShipSocket::SupportsLocalSockets() { return false; }
+
 std::unique_ptr<ShipSocket> ShipSocket::Connect(const Endpoint& endpoint, std::string& error) {
+  if (endpoint.transport == Transport::kUnix) {
+    error = "local sockets are not available on Windows";
+    return nullptr;
+  }
   if (!StartWinsock(error)) return nullptr;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
