@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/lgr/ship/network_connect.h"
 #include "tools/lgr/ship/ship_socket.h"
 
 namespace lgr {
@@ -122,21 +123,6 @@ class PosixSocket final : public ShipSocket {
   bool local_;
 };
 
-int ConnectOne(const addrinfo& address, std::string& error) {
-  const int descriptor =
-      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
-  if (descriptor < 0) {
-    error = Reason(errno);
-    return -1;
-  }
-  const timeval timeout{kSendTimeoutSeconds, 0};
-  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  if (connect(descriptor, address.ai_addr, address.ai_addrlen) == 0) return descriptor;
-  error = Reason(errno);
-  close(descriptor);
-  return -1;
-}
-
 // A path that is a stream socket refuses a datagram socket with EPROTOTYPE.
 constexpr int kOtherType = -2;
 
@@ -182,24 +168,11 @@ bool ShipSocket::SupportsLocalSockets() { return true; }
 
 std::unique_ptr<ShipSocket> ShipSocket::Connect(const Endpoint& endpoint, std::string& error) {
   if (endpoint.transport == Transport::kUnix) return ConnectLocalSocket(endpoint.path, error);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = endpoint.transport == Transport::kTcp ? SOCK_STREAM : SOCK_DGRAM;
-  addrinfo* addresses = nullptr;
-  const int resolved =
-      getaddrinfo(endpoint.host.c_str(), endpoint.port.c_str(), &hints, &addresses);
-  if (resolved != 0) {
-    error = gai_strerror(resolved);
-    return nullptr;
-  }
-  int descriptor = -1;
-  for (const addrinfo* address = addresses; address != nullptr && descriptor < 0;
-       address = address->ai_next) {
-    descriptor = ConnectOne(*address, error);
-  }
-  freeaddrinfo(addresses);
-  if (descriptor < 0) return nullptr;
-  return std::make_unique<PosixSocket>(descriptor, endpoint.transport);
+  const SocketKind kind =
+      endpoint.transport == Transport::kTcp ? SocketKind::kStream : SocketKind::kDatagram;
+  const std::intptr_t descriptor = ConnectSocket(endpoint.host, endpoint.port, kind, false, error);
+  if (descriptor == -1) return nullptr;
+  return std::make_unique<PosixSocket>(static_cast<int>(descriptor), endpoint.transport);
 }
 
 }  // namespace lgr

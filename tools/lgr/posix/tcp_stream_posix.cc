@@ -12,13 +12,10 @@
 #include <thread>
 
 #include "tools/lgr/ship/byte_stream.h"
+#include "tools/lgr/ship/network_connect.h"
 
 namespace lgr {
 namespace {
-
-constexpr int kSendTimeoutSeconds = 30;
-
-std::string Reason(int error) { return std::strerror(error); }
 
 class PosixTcpStream final : public ByteStream {
  public:
@@ -30,7 +27,7 @@ class PosixTcpStream final : public ByteStream {
       const ssize_t sent = send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (sent < 0 && errno == EINTR) continue;
       if (sent < 0) {
-        error = errno == EAGAIN ? "the collector stopped reading" : Reason(errno);
+        error = errno == EAGAIN ? "the collector stopped reading" : SocketErrorText(errno);
         return false;
       }
       bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -52,13 +49,13 @@ class PosixTcpStream final : public ByteStream {
       while ((received = recv(descriptor_, buffer, size, 0)) < 0 && errno == EINTR) {
       }
     }
-    if (received < 0) error = Reason(errno);
+    if (received < 0) error = SocketErrorText(errno);
     return static_cast<long>(received);
   }
 
   bool Finish(std::chrono::milliseconds, std::string& error) override {
     if (shutdown(descriptor_, SHUT_WR) == 0) return true;
-    error = Reason(errno);
+    error = SocketErrorText(errno);
     return false;
   }
 
@@ -74,7 +71,7 @@ class PosixTcpStream final : public ByteStream {
       if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
       if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
       if (failure != 0) {
-        error = Reason(failure);
+        error = SocketErrorText(failure);
         return false;
       }
       if (pending == 0) return true;
@@ -90,45 +87,13 @@ class PosixTcpStream final : public ByteStream {
   int descriptor_;
 };
 
-int ConnectOne(const addrinfo& address, std::string& error) {
-  const int descriptor =
-      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
-  if (descriptor < 0) {
-    error = Reason(errno);
-    return -1;
-  }
-  const timeval timeout{kSendTimeoutSeconds, 0};
-  setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  // Acknowledgements and handshakes are small and answered at once.
-  const int noDelay = 1;
-  setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-  if (connect(descriptor, address.ai_addr, address.ai_addrlen) == 0) return descriptor;
-  error = Reason(errno);
-  close(descriptor);
-  return -1;
-}
-
 }  // namespace
 
 std::unique_ptr<ByteStream> ConnectTcpStream(const std::string& host, const std::string& port,
                                              std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* addresses = nullptr;
-  const int resolved = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses);
-  if (resolved != 0) {
-    error = gai_strerror(resolved);
-    return nullptr;
-  }
-  int descriptor = -1;
-  for (const addrinfo* address = addresses; address != nullptr && descriptor < 0;
-       address = address->ai_next) {
-    descriptor = ConnectOne(*address, error);
-  }
-  freeaddrinfo(addresses);
-  if (descriptor < 0) return nullptr;
-  return std::make_unique<PosixTcpStream>(descriptor);
+  const std::intptr_t descriptor = ConnectSocket(host, port, SocketKind::kStream, true, error);
+  if (descriptor == -1) return nullptr;
+  return std::make_unique<PosixTcpStream>(static_cast<int>(descriptor));
 }
 
 }  // namespace lgr

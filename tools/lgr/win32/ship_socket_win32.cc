@@ -4,34 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "tools/lgr/ship/network_connect.h"
 #include "tools/lgr/ship/ship_socket.h"
 
 namespace lgr {
 namespace {
-
-constexpr DWORD kSendTimeoutMilliseconds = 30000;
-
-std::string Reason(int error) {
-  char text[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-  std::string reason(text);
-  while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "socket error " + std::to_string(error) : reason;
-}
-
-// Winsock is started once and left running until the process ends.
-bool StartWinsock(std::string& error) {
-  static const int started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data);
-  }();
-  if (started != 0) error = Reason(started);
-  return started == 0;
-}
 
 // Over TCP a receive is posted as soon as the connection stands and stays
 // posted until the collector's end: under Wine a reset that arrives while no
@@ -60,7 +37,7 @@ class WinsockSocket final : public ShipSocket {
     const int sent = send(handle_, bytes.data(), chunk, 0);
     if (sent != SOCKET_ERROR) return sent;
     const int code = WSAGetLastError();
-    error = code == WSAETIMEDOUT ? "the collector stopped reading" : Reason(code);
+    error = code == WSAETIMEDOUT ? "the collector stopped reading" : SocketErrorText(code);
     return -1;
   }
 
@@ -76,7 +53,7 @@ class WinsockSocket final : public ShipSocket {
       return false;
     }
     if (shutdown(handle_, SD_SEND) == 0) return true;
-    error = Reason(WSAGetLastError());
+    error = SocketErrorText(WSAGetLastError());
     return false;
   }
 
@@ -124,7 +101,7 @@ class WinsockSocket final : public ShipSocket {
     if (receiving_ && WSAGetOverlappedResult(handle_, &receive_, &count, FALSE, &flags)) {
       return static_cast<int>(count);
     }
-    error = Reason(receiving_ ? WSAGetLastError() : receiveError_);
+    error = SocketErrorText(receiving_ ? WSAGetLastError() : receiveError_);
     return -1;
   }
 
@@ -134,21 +111,6 @@ class WinsockSocket final : public ShipSocket {
   bool receiving_ = false;
   int receiveError_ = 0;
 };
-
-SOCKET ConnectOne(const addrinfo& address, std::string& error) {
-  const SOCKET handle = socket(address.ai_family, address.ai_socktype, address.ai_protocol);
-  if (handle == INVALID_SOCKET) {
-    error = Reason(WSAGetLastError());
-    return INVALID_SOCKET;
-  }
-  const DWORD timeout = kSendTimeoutMilliseconds;
-  setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
-             sizeof timeout);
-  if (connect(handle, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) return handle;
-  error = Reason(WSAGetLastError());
-  closesocket(handle);
-  return INVALID_SOCKET;
-}
 
 }  // namespace
 
@@ -160,25 +122,11 @@ std::unique_ptr<ShipSocket> ShipSocket::Connect(const Endpoint& endpoint, std::s
     error = "local sockets are not available on Windows";
     return nullptr;
   }
-  if (!StartWinsock(error)) return nullptr;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = endpoint.transport == Transport::kTcp ? SOCK_STREAM : SOCK_DGRAM;
-  addrinfo* addresses = nullptr;
-  const int resolved =
-      getaddrinfo(endpoint.host.c_str(), endpoint.port.c_str(), &hints, &addresses);
-  if (resolved != 0) {
-    error = Reason(resolved);
-    return nullptr;
-  }
-  SOCKET handle = INVALID_SOCKET;
-  for (const addrinfo* address = addresses; address != nullptr && handle == INVALID_SOCKET;
-       address = address->ai_next) {
-    handle = ConnectOne(*address, error);
-  }
-  freeaddrinfo(addresses);
-  if (handle == INVALID_SOCKET) return nullptr;
-  return std::make_unique<WinsockSocket>(handle, endpoint.transport);
+  const SocketKind kind =
+      endpoint.transport == Transport::kTcp ? SocketKind::kStream : SocketKind::kDatagram;
+  const std::intptr_t handle = ConnectSocket(endpoint.host, endpoint.port, kind, false, error);
+  if (handle == -1) return nullptr;
+  return std::make_unique<WinsockSocket>(static_cast<SOCKET>(handle), endpoint.transport);
 }
 
 }  // namespace lgr
