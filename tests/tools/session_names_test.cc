@@ -330,17 +330,22 @@ TEST_F(SessionNamesTest, LinksAndFifosInALogDirectoryAreSkippedWithAMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(UnixFileExists(UnixPathOf(done)));
-  // Under Wine, removing the scratch directory would open the FIFO and wait
-  // for a writer: it goes first, the Linux way.
-  struct RemoveFifo {
-    std::string path;
-    ~RemoveFifo() {
-      StartUnixProgram({"/bin/rm", "-f", path});
-      for (int i = 0; i < 200 && UnixFileExists(path); ++i) {
+  // Both go first, the Linux way, while the link's target still exists:
+  // under Wine, removing the scratch directory would open the FIFO and wait
+  // for a writer, and once secret.lgr is gone the link dangles, which
+  // std::filesystem::remove_all neither removes nor steps past (it spins).
+  struct RemovePlanted {
+    std::string link, fifo, removed;
+    ~RemovePlanted() {
+      StartUnixProgram(
+          {"/bin/sh", "-c", "rm -f '" + link + "' '" + fifo + "' && touch '" + removed + "'"});
+      for (int i = 0; i < 200 && !UnixFileExists(removed); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      EXPECT_TRUE(UnixFileExists(removed)) << "the planted link and FIFO are still there";
     }
-  } removeFifo{directory + "/Net8.lgr"};
+  } removePlanted{directory + "/Net7.lgr", directory + "/Net8.lgr",
+                  UnixPathOf(sandbox().scratch().Join("removed"))};
   const std::string host = sandbox().hostDirectory();
 
   const auto expectSkipped = [](const ProcessResult& result, const std::string& what) {

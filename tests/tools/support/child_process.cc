@@ -69,6 +69,9 @@ ProcessResult ChildProcess::Stop() {
 
 ProcessResult ChildProcess::Wait() {
   if (!waited_) {
+    // A hung child fails its own test instead of holding the whole suite
+    // until ctest's timeout.
+    if (!native_->EndsWithin(std::chrono::minutes(2))) native_->Kill();
     inputWriter_.join();
     outReader_.join();
     errReader_.join();

@@ -70,6 +70,8 @@ class ChildProcess {
   ProcessResult Stop();
   // SIGKILL (TerminateProcess on Windows): no chance to clean up.
   ProcessResult KillAndWait();
+  // Waits for the child to end; one that still runs after two minutes is
+  // killed.
   ProcessResult Wait();
 
  private:
