@@ -1,12 +1,16 @@
 #include <netdb.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
+#include "tools/lgr/posix/network_connect_posix.h"
 #include "tools/lgr/ship/network_connect.h"
 
 namespace lgr {
@@ -55,6 +59,28 @@ std::intptr_t ConnectSocket(const std::string& host, const std::string& port, So
   }
   freeaddrinfo(addresses);
   return descriptor;
+}
+
+bool SendQueueDrained(int descriptor, std::chrono::milliseconds limit,
+                      std::chrono::milliseconds pause, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int pending = 0;
+    int failure = 0;
+    socklen_t length = sizeof failure;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+    if (failure == 0 && ioctl(descriptor, SIOCOUTQ, &pending) != 0) failure = errno;
+    if (failure != 0) {
+      error = SocketErrorText(failure);
+      return false;
+    }
+    if (pending == 0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = "the collector did not acknowledge the end of the batch in time";
+      return false;
+    }
+    std::this_thread::sleep_for(pause);
+  }
 }
 
 }  // namespace lgr

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/lgr/posix/network_connect_posix.h"
 #include "tools/lgr/ship/network_connect.h"
 #include "tools/lgr/ship/ship_socket.h"
 
@@ -83,24 +84,7 @@ class PosixSocket final : public ShipSocket {
   // reset, one round trip later. Until the peer has acknowledged every byte
   // and our FIN, the end is not proven; a reset shows as SO_ERROR.
   bool ClosedInOrder(std::chrono::milliseconds limit, std::string& error) override {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      int pending = 0;
-      int failure = 0;
-      socklen_t length = sizeof failure;
-      if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
-      if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
-      if (failure != 0) {
-        error = Reason(failure);
-        return false;
-      }
-      if (pending == 0) return true;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        error = "the collector did not acknowledge the end of the batch in time";
-        return false;
-      }
-      std::this_thread::sleep_for(kAcknowledgementCheck);
-    }
+    return SendQueueDrained(descriptor_, limit, kAcknowledgementCheck, error);
   }
 
   // On 127.0.0.1 every byte is acknowledged by the collector's system at

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tools/lgr/ship/byte_stream.h"
+#include "tools/lgr/posix/network_connect_posix.h"
 #include "tools/lgr/ship/network_connect.h"
 
 namespace lgr {
@@ -59,28 +60,9 @@ class PosixTcpStream final : public ByteStream {
     return false;
   }
 
-  // Once the peer's FIN is in, recv answers 0 even when a reset follows.
-  // Until the peer has acknowledged every byte (an empty send queue) the
-  // end is not proven; a reset shows as SO_ERROR.
+  // Proven only by an empty send queue: see SendQueueDrained.
   bool EndedInOrder(std::chrono::milliseconds limit, std::string& error) override {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      int pending = 0;
-      int failure = 0;
-      socklen_t length = sizeof failure;
-      if (getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
-      if (failure == 0 && ioctl(descriptor_, SIOCOUTQ, &pending) != 0) failure = errno;
-      if (failure != 0) {
-        error = SocketErrorText(failure);
-        return false;
-      }
-      if (pending == 0) return true;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        error = "the collector did not acknowledge the end of the batch in time";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return SendQueueDrained(descriptor_, limit, std::chrono::milliseconds(1), error);
   }
 
  private:
