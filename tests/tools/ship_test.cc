@@ -114,9 +114,12 @@ TEST_F(ShipTest, CollectorStoppedMidStreamAndShipperKilledLoseNothing) {
   constexpr int kBatch = 25;
   SyslogCollector collector;
   ASSERT_TRUE(collector.Start());
-  std::string stream;
-  for (int i = 0; i < 6000; ++i) stream += "stream record " + std::to_string(i) + "\n";
-  WriteSession("Stream", stream);
+  const auto records = [](int first, int count) {
+    std::string text;
+    for (int i = first; i < first + count; ++i) text += "stream record " + std::to_string(i) + "\n";
+    return text;
+  };
+  WriteSession("Stream", records(0, 3000));
   const std::vector<std::string> ship =
       ShipCommand({"--to", collector.url(), "--batch", std::to_string(kBatch)});
   auto shipper = std::make_unique<ChildProcess>(ship);
@@ -124,12 +127,15 @@ TEST_F(ShipTest, CollectorStoppedMidStreamAndShipperKilledLoseNothing) {
   ASSERT_TRUE(collector.WaitForMessages(500));
   collector.Stop();
   const std::size_t beforeOutage = collector.Messages().size();
-  EXPECT_LT(beforeOutage, 6001u) << "the stream ended before the collector stopped";
+  // A fast shipper may have sent the whole first session before the stop
+  // took effect; a session written while the collector is away meets the
+  // outage however fast it was.
+  WriteSession("Stream", records(3000, 3000));
+  // The refused connections while the collector is away: told, not fatal.
+  ASSERT_TRUE(shipper->WaitForErrorOutput("trying again")) << shipper->errorOutput();
   ASSERT_TRUE(collector.Start());
   ASSERT_TRUE(collector.WaitForMessages(beforeOutage + 500));
-  const ProcessResult killed = shipper->KillAndWait();  // in the middle of a batch or not
-  // The refused connections while the collector was away: told, not fatal.
-  EXPECT_NE(killed.err.find("trying again"), std::string::npos) << killed.err;
+  shipper->KillAndWait();  // in the middle of a batch or not
 
   shipper = std::make_unique<ChildProcess>(ship);
   WriteSession("Stream", "after the restart\n");

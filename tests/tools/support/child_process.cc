@@ -33,7 +33,7 @@ void ChildProcess::Collect(int stream, Collected& collected) {
 
 bool ChildProcess::WaitFor(Collected& collected, const std::string& text) {
   std::unique_lock<std::mutex> lock(collected.mutex);
-  return collected.changed.wait_for(lock, std::chrono::minutes(1), [&] {
+  return collected.changed.wait_for(lock, std::chrono::seconds(30), [&] {
     return collected.text.find(text) != std::string::npos || collected.ended;
   }) && collected.text.find(text) != std::string::npos;
 }
@@ -45,6 +45,11 @@ bool ChildProcess::WaitForErrorOutput(const std::string& text) { return WaitFor(
 std::string ChildProcess::output() const {
   std::lock_guard<std::mutex> lock(out_.mutex);
   return out_.text;
+}
+
+std::string ChildProcess::errorOutput() const {
+  std::lock_guard<std::mutex> lock(err_.mutex);
+  return err_.text;
 }
 
 ProcessResult ChildProcess::InterruptAndWait() {

@@ -57,12 +57,15 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Waits until standard output holds text, the child has closed its output,
-  // or a minute has passed (a guard against a hung child, not a measure of
-  // speed). Answers whether the output holds text.
+  // or 30 s have passed (a guard against a hung child, not a measure of
+  // speed: the slowest output seen, under a sanitizer or Wine on a loaded
+  // machine, came within a few seconds). Answers whether the output holds
+  // text.
   bool WaitForOutput(const std::string& text);
   // The same for standard error.
   bool WaitForErrorOutput(const std::string& text);
   std::string output() const;
+  std::string errorOutput() const;
   // Ctrl-C, then waits for the child to end; one that still runs after a
   // minute is killed and answers exit code -1.
   ProcessResult InterruptAndWait();

@@ -1,37 +1,49 @@
-#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/support/unix_program.h"
+
+extern char** environ;
 
 namespace tools_test {
 
 bool CanStartUnixPrograms() { return true; }
 
-// The child forks again and exits, so the program runs on without a parent
-// here to reap it, as under Wine.
+// A shell puts the program in the background and exits, so the program runs
+// on without a parent here to reap it, as under Wine. posix_spawn rather than
+// fork: a fork of this threaded process may copy a lock that another thread
+// holds (the sanitizers' allocator is one), and the child then waits for ever.
 void StartUnixProgram(const std::vector<std::string>& command) {
+  std::vector<std::string> arguments{"/bin/sh", "-c", "\"$@\" </dev/null >/dev/null 2>&1 &", "sh"};
+  arguments.insert(arguments.end(), command.begin(), command.end());
   std::vector<char*> argv;
-  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    if (fork() != 0) _exit(0);
-    const int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, STDIN_FILENO);
-    dup2(nothing, STDOUT_FILENO);
-    dup2(nothing, STDERR_FILENO);
-    setsid();
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t shell = -1;
+  const int failed = posix_spawn(&shell, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) throw std::runtime_error("cannot start " + command[0]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int status = 0;;) {
+    const pid_t ended = waitpid(shell, &status, WNOHANG);
+    if (ended == shell || (ended < 0 && errno != EINTR)) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(shell, SIGKILL);
+      waitpid(shell, &status, 0);
+      throw std::runtime_error("the shell starting " + command[0] + " did not end");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
