@@ -161,8 +161,8 @@ struct ChildOutcome {
   std::string reports;
 };
 
-// Waits at most ten seconds; a child still running then is killed and
-// counted as hung.
+// Waits at most three seconds (a fault takes milliseconds); a child still
+// running then is killed and counted as hung.
 ChildOutcome RunInChild(const PassOnCase& plan, const std::string& directory) {
   ChildOutcome outcome;
   int report[2];
@@ -174,7 +174,7 @@ ChildOutcome RunInChild(const PassOnCase& plan, const std::string& directory) {
   }
   close(report[1]);
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/robustness/robustness_support.h"
+#include "tests/support/child_exit_posix.h"
 #include "tests/support/debug_trace_recorder.h"
 
 namespace robustness {
@@ -45,8 +46,10 @@ TEST(FullDiskTest, RecordsAreCutAtTheLimitAndTheNextOneIsStillTried) {
   testing_support::ScratchStore store;
   const pid_t child = fork();
   if (child == 0) WriteIntoAFullDisk(directory);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::optional<int> ended =
+      testing_support::WaitForChildExit(child, std::chrono::seconds(30));
+  ASSERT_TRUE(ended) << "the writer did not end within 30 s";
+  const int status = *ended;
   ASSERT_TRUE(WIFEXITED(status)) << "the writer died by signal " << WTERMSIG(status);
   ASSERT_EQ(WEXITSTATUS(status), 0) << "3: no stream, 4/5: no limit, 6: a fault was reported";
 

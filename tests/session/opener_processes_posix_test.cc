@@ -1,9 +1,13 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "tests/session/opener_processes.h"
+#include "tests/support/child_exit_posix.h"
 
 namespace session_testing {
 
@@ -27,10 +31,10 @@ int RunOpenerProcesses(const OpenerPlan& plan) {
   close(start[1]);
   int succeeded = 0;
   for (const pid_t child : children) {
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      ++succeeded;
-    }
+    const std::optional<int> status =
+        testing_support::WaitForChildExit(child, std::chrono::seconds(30));
+    if (!status) ADD_FAILURE() << "an opener process did not end within 30 s";
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) ++succeeded;
   }
   return succeeded;
 }
