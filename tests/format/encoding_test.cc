@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/scratch_directory.h"
+
 namespace {
 
 std::string AllByteValues() {
@@ -15,6 +17,46 @@ std::string AllByteValues() {
 TEST(EncodingTest, EveryByteValueRoundTrips) {
   const std::string plain = AllByteValues() + AllByteValues();
   EXPECT_EQ(format::Decode(format::EncodeToString(plain)), plain);
+}
+
+// Release 1.0.0 stored these bytes, and every later writer and reader must
+// agree: the addend (0x3D) and the 0x0D before a stored 0x0A are frozen. The
+// stored bytes are written out here, not derived from the constants.
+TEST(EncodingTest, StoresTheBytesOfRelease100) {
+  using namespace std::string_literals;
+  const struct {
+    std::string plain;
+    std::string stored;
+  } cases[] = {
+      {"A", "\x7E"},
+      {"\0"s, "\x3D"},
+      {"\n", "\x47"},
+      {"\r", "\x4A"},
+      {"\xCD", "\r\n"},  // the one byte stored as two
+      {"\xD0", "\r"},    // a lone 0x0D, which is data
+      {"\xC3", "\0"s},
+      {"\xDD", "\x1A"},  // Ctrl-Z, no end of file
+      {"\xFF", "\x3C"},
+      {"Retries : 12\n", "\x8F\xA2\xB1\xAF\xA6\xA2\xB0\x5D\x77\x5D\x6E\x6F\x47"},
+      // Longer than a block of the encoder, with the expanded byte inside it.
+      {"0123456789\xCD"
+       "abcdefghi",
+       "mnopqrstuv\r\n\x9E\x9F\xA0\xA1\xA2\xA3\xA4\xA5\xA6"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format::EncodeToString(c.plain), c.stored) << testing::PrintToString(c.plain);
+    EXPECT_EQ(format::Decode(c.stored), c.plain) << testing::PrintToString(c.stored);
+  }
+}
+
+// A session file that release 1.0.0 wrote through its exports, header
+// included, beside the text it holds (data/Released0.txt).
+TEST(EncodingTest, TheSessionFileOfRelease100DecodesToItsText) {
+  const auto stored = testing_support::ReadWholeFile(LOGGER_FORMAT_DATA_DIR "/Released0.lgr");
+  const auto plain = testing_support::ReadWholeFile(LOGGER_FORMAT_DATA_DIR "/Released0.txt");
+  ASSERT_TRUE(stored && plain) << "no fixture in " LOGGER_FORMAT_DATA_DIR;
+  EXPECT_EQ(format::Decode(*stored), *plain);
+  EXPECT_EQ(format::EncodeToString(*plain), *stored);
 }
 
 TEST(EncodingTest, OnlyTheByteThatScramblesToLineFeedIsExpanded) {

@@ -1,14 +1,17 @@
-// lgr cat over session files made here with the component's own encoder.
+// lgr cat over session files made here with the component's own encoder, and
+// over one that release 1.0.0 wrote.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "format/encoding.h"
 #include "tests/tools/support/tool_runner.h"
+#include "tools/lgr/text/base64.h"
 
 namespace tools_test {
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::WriteWholeFile;
 
 std::string EveryByteValue() {
@@ -45,6 +48,35 @@ TEST_F(LgrCatTest, PrintsTheDecodedBytesExactly) {
         sandbox_.Lgr({"cat", "--any-file", SessionFile("Case0.lgr", c.plain)});
     EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
     EXPECT_EQ(result.out, c.plain) << c.what;
+  }
+}
+
+// Every later lgr reads 1.0.0's files as they are: a header, bytes outside
+// ASCII and among them those stored as 0x0D 0x0A, a lone 0x0D, 0x00 and 0x1A,
+// CR LF inside a record, XML, and a last record without a line end.
+TEST_F(LgrCatTest, DecodesTheSessionFileOfRelease100ByteForByte) {
+  const std::string path = LOGGER_FORMAT_DATA_DIR "/Released0.lgr";
+  const auto plain = ReadWholeFile(LOGGER_FORMAT_DATA_DIR "/Released0.txt");
+  ASSERT_TRUE(plain.has_value()) << "no fixture in " LOGGER_FORMAT_DATA_DIR;
+  const ProcessResult text = sandbox_.Lgr({"cat", path});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, *plain);
+
+  const ProcessResult json = sandbox_.Lgr({"cat", "--json", path});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const std::vector<std::string> objects = Lines(json.out);
+  const std::vector<std::string> lines = Lines(*plain);
+  ASSERT_EQ(objects.size(), lines.size()) << json.out;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const nlohmann::json object = nlohmann::json::parse(objects[i]);
+    EXPECT_EQ(object["session"], "Released");
+    EXPECT_EQ(object["number"], 0);
+    // A line that is not UTF-8 keeps its exact bytes in "bytes".
+    if (object.contains("bytes")) {
+      EXPECT_EQ(object["bytes"], lgr::Base64(lines[i])) << "line " << i;
+    } else {
+      EXPECT_EQ(object["line"], lines[i]) << "line " << i;
+    }
   }
 }
 
