@@ -124,8 +124,9 @@ const char* HostEndText(int end) {
 
 // Three Loggers made; the middle one destroyed, then the oldest, so that each
 // unlinking must mend the pointers of the neighbours on both sides, or the
-// next one follows a pointer into freed memory; another made, and a fork. Parent and child then
-// each write one record to both sessions and destroy both Loggers.
+// next one follows a pointer into freed memory; another made, and a fork.
+// Parent and child then each write one record to both sessions; the parent
+// destroys both Loggers, the child makes and destroys one of its own.
 [[noreturn]] void LiveAsOutOfOrderHost(const std::string& directory) {
   testing_support::LoadedComponent component;
   ::Logger* const oldest = MadeLogger(component);
@@ -140,24 +141,25 @@ const char* HostEndText(int end) {
 
   const pid_t child = fork();
   if (child < 0) _exit(kNoFork);
-  const char* const record = child == 0 ? "child\n" : "parent\n";
-  const auto writeRecords = [&] {
-    table.LogText(survivor, 0, record);
-    table.LogText(newest, 0, record);
-  };
-  // The parent writes from a thread other than the forking one, which finds
-  // the locks free only if the step after the fork left them.
   if (child == 0) {
-    writeRecords();
-  } else {
-    std::thread(writeRecords).join();
+    table.LogText(survivor, 0, "child\n");
+    table.LogText(newest, 0, "child\n");
+    // One of its own, made and destroyed on the list it inherited. The
+    // inherited ones are left to the exit: their locks, made anew after the
+    // fork, are ones ThreadSanitizer still takes for held when destroyed.
+    component.killInterface(LoggerObjectId, MadeLogger(component));
+    _exit(kHostLived);
   }
+  // From a thread other than the forking one, which finds the locks free only
+  // if the step after the fork left them.
+  std::thread([&] {
+    table.LogText(survivor, 0, "parent\n");
+    table.LogText(newest, 0, "parent\n");
+  }).join();
   const std::optional<int> childEnd =
-      child == 0 ? std::nullopt
-                 : AwaitOrKill(child, std::chrono::steady_clock::now() + kHostChildDeadline);
+      AwaitOrKill(child, std::chrono::steady_clock::now() + kHostChildDeadline);
   component.killInterface(LoggerObjectId, newest);
   component.killInterface(LoggerObjectId, survivor);
-  if (child == 0) _exit(kHostLived);
   if (!childEnd) _exit(kHostChildHung);
   _exit(ExitedWithZero(childEnd) ? kHostLived : kHostChildFailed);
 }
