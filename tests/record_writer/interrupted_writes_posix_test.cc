@@ -6,12 +6,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ostream>
 #include <vector>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -37,6 +39,16 @@ class InterruptingSignal {
  private:
   struct sigaction previous_ {};
 };
+
+// A record whose bytes follow no pattern and differ from every other
+// record's: a write carried on from the wrong place after a short write (the
+// record's start, say) gives other bytes than the ones it should have.
+std::string PatternlessRecord(int number, std::size_t size) {
+  std::mt19937 bytes(static_cast<std::mt19937::result_type>(number));
+  std::string record(size, '\0');
+  for (char& byte : record) byte = static_cast<char>(bytes());
+  return record;
+}
 
 // A pipe that nobody reads for a while: each record waits in write(2) until
 // the reader comes, and the signal breaks into the wait, before any byte is
@@ -71,7 +83,7 @@ TEST(InterruptedWriteTest, EveryRecordArrivesWholeAndInOrder) {
   });
   std::string sent;
   for (int i = 0; i < kRecords; ++i) {
-    const std::string record(kRecordSize, static_cast<char>('a' + i));
+    const std::string record = PatternlessRecord(i, kRecordSize);
     platform::WriteAndFlushHeldStream(stream, record.data(), record.size());
     sent += record;
   }
@@ -81,7 +93,10 @@ TEST(InterruptedWriteTest, EveryRecordArrivesWholeAndInOrder) {
   reader.join();
   close(ends[0]);
   EXPECT_EQ(received.size(), sent.size());
-  EXPECT_TRUE(received == sent) << "records torn or out of order";
+  const auto wrong = std::mismatch(sent.begin(), sent.end(), received.begin(), received.end());
+  const std::size_t offset = static_cast<std::size_t>(wrong.first - sent.begin());
+  EXPECT_EQ(offset, sent.size()) << "record " << offset / kRecordSize << " goes wrong at its byte "
+                                 << offset % kRecordSize << ": torn, out of order or repeated";
 }
 
 constexpr rlim_t kFileSizeLimit = 4096;

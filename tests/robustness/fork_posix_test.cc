@@ -1,8 +1,10 @@
 // fork() while other threads of the host are writing records: the child gets
 // Loggers whose locks are free, so it can write to the session it inherited
 // and make and destroy Loggers, whatever the other threads were doing at the
-// moment of the fork. The host here is the library loaded by path and driven
-// through its exports and table.
+// moment of the fork; and fork() after Loggers were destroyed out of the order
+// they were made in, which mends the list of live Loggers that every fork
+// walks. The host here is the library loaded by path and driven through its
+// exports and table.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +27,8 @@ namespace {
 constexpr int kChildren = 40;
 constexpr int kLoggingThreads = 4;
 constexpr auto kChildrenDeadline = std::chrono::seconds(20);
+constexpr auto kHostDeadline = std::chrono::seconds(10);
+constexpr auto kHostChildDeadline = std::chrono::seconds(5);
 
 class LoadedLogger {
  public:
@@ -61,26 +66,102 @@ class LoadedLogger {
   _exit(0);
 }
 
+// The wait status of a process that ended by the deadline; nothing for one
+// still running then, which is killed.
+std::optional<int> AwaitOrKill(pid_t process, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(process, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (reaped == 0) {
+    kill(process, SIGKILL);
+    waitpid(process, &status, 0);
+  }
+  if (reaped != process) return std::nullopt;
+  return status;
+}
+
+bool ExitedWithZero(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
 // Waits for every child until the deadline, then kills those still there;
 // answers how many exited with status 0.
 int ReapChildren(const std::vector<pid_t>& children) {
   const auto deadline = std::chrono::steady_clock::now() + kChildrenDeadline;
   int succeeded = 0;
   for (const pid_t child : children) {
-    int status = 0;
-    pid_t reaped = 0;
-    while ((reaped = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (reaped == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      continue;
-    }
-    if (reaped == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++succeeded;
+    if (ExitedWithZero(AwaitOrKill(child, deadline))) ++succeeded;
   }
   return succeeded;
+}
+
+// How the host of the out-of-order case ends, as its exit status.
+enum HostEnd : int { kHostLived = 0, kNoLogger, kNoFork, kHostChildHung, kHostChildFailed };
+
+const char* HostEndText(int end) {
+  switch (end) {
+    case kNoLogger:
+      return "a Logger could not be made";
+    case kNoFork:
+      return "its fork() failed";
+    case kHostChildHung:
+      return "its child did not end in time";
+    case kHostChildFailed:
+      return "its child did not exit with status 0";
+    default:
+      return "an unknown exit status";
+  }
+}
+
+::Logger* MadeLogger(testing_support::LoadedComponent& component) {
+  void* made = nullptr;
+  if (!component.queryTarqInterface(LoggerObjectId, &made) || made == nullptr) _exit(kNoLogger);
+  return static_cast<::Logger*>(made);
+}
+
+// Three Loggers made; the middle one destroyed, then the oldest, so that each
+// unlinking must mend the pointers of the neighbours on both sides, or the
+// next one follows a pointer into freed memory; another made, and a fork.
+// Parent and child then each write one record to both sessions; the parent
+// destroys both Loggers, the child makes and destroys one of its own.
+[[noreturn]] void LiveAsOutOfOrderHost(const std::string& directory) {
+  testing_support::LoadedComponent component;
+  ::Logger* const oldest = MadeLogger(component);
+  ::Logger* const middle = MadeLogger(component);
+  ::Logger* const survivor = MadeLogger(component);
+  component.killInterface(LoggerObjectId, middle);
+  component.killInterface(LoggerObjectId, oldest);
+  ::Logger* const newest = MadeLogger(component);
+  const LoggerVtbl& table = testing_support::TableOf(survivor);
+  table.OpenSession(survivor, directory.c_str(), "Survivor", 0);
+  table.OpenSession(newest, directory.c_str(), "Newest", 0);
+
+  const pid_t child = fork();
+  if (child < 0) _exit(kNoFork);
+  if (child == 0) {
+    table.LogText(survivor, 0, "child\n");
+    table.LogText(newest, 0, "child\n");
+    // One of its own, made and destroyed on the list it inherited. The
+    // inherited ones are left to the exit: their locks, made anew after the
+    // fork, are ones ThreadSanitizer still takes for held when destroyed.
+    component.killInterface(LoggerObjectId, MadeLogger(component));
+    _exit(kHostLived);
+  }
+  // From a thread other than the forking one, which finds the locks free only
+  // if the step after the fork left them.
+  std::thread([&] {
+    table.LogText(survivor, 0, "parent\n");
+    table.LogText(newest, 0, "parent\n");
+  }).join();
+  const std::optional<int> childEnd =
+      AwaitOrKill(child, std::chrono::steady_clock::now() + kHostChildDeadline);
+  component.killInterface(LoggerObjectId, newest);
+  component.killInterface(LoggerObjectId, survivor);
+  if (!childEnd) _exit(kHostChildHung);
+  _exit(ExitedWithZero(childEnd) ? kHostLived : kHostChildFailed);
 }
 
 std::map<std::string, int> CountLines(const std::string& records) {
@@ -136,6 +217,29 @@ TEST(ForkTest, AChildForkedWhileThreadsLogCanLogAndMakeLoggers) {
   EXPECT_GT(lines["thread record"], 0);
   lines.erase("thread record");
   EXPECT_TRUE(lines.empty()) << "a torn or mixed record: " << lines.begin()->first;
+}
+
+TEST(ForkTest, AHostThatDestroyedLoggersOutOfOrderForksAndLogsOnBothSides) {
+  testing_support::ScratchDirectory directory;
+  testing_support::ScratchStore store;
+  // The host is a process of its own, so a step around its fork that never
+  // ends fails this test at the deadline instead of hanging it.
+  const pid_t host = fork();
+  if (host == 0) LiveAsOutOfOrderHost(directory.path());
+  ASSERT_GT(host, 0);
+  const std::optional<int> status =
+      AwaitOrKill(host, std::chrono::steady_clock::now() + kHostDeadline);
+  ASSERT_TRUE(status) << "the host did not end within " << kHostDeadline.count()
+                      << " s: a step around its fork, or a record after it, never finished";
+  ASSERT_TRUE(WIFEXITED(*status)) << "the host died of signal " << WTERMSIG(*status)
+                                  << " (a sanitizer's report, if any, is above)";
+  ASSERT_EQ(WEXITSTATUS(*status), kHostLived) << HostEndText(WEXITSTATUS(*status));
+
+  const std::map<std::string, int> bothSides{{"child", 1}, {"parent", 1}};
+  for (const char* name : {"Survivor", "Newest"}) {
+    EXPECT_EQ(CountLines(ReadRecords(SessionFile(directory.path(), name, 0))), bothSides)
+        << "the session " << name;
+  }
 }
 
 }  // namespace
