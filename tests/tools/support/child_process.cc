@@ -76,7 +76,7 @@ ProcessResult ChildProcess::Wait() {
   if (!waited_) {
     // A hung child fails its own test instead of holding the whole suite
     // until ctest's timeout.
-    if (!native_->EndsWithin(std::chrono::minutes(2))) native_->Kill();
+    if (!native_->EndsWithin(std::chrono::seconds(90))) native_->Kill();
     inputWriter_.join();
     outReader_.join();
     errReader_.join();

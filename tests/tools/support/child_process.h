@@ -73,7 +73,7 @@ class ChildProcess {
   ProcessResult Stop();
   // SIGKILL (TerminateProcess on Windows): no chance to clean up.
   ProcessResult KillAndWait();
-  // Waits for the child to end; one that still runs after two minutes is
+  // Waits for the child to end; one that still runs after 90 s is
   // killed.
   ProcessResult Wait();
 

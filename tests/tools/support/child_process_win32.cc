@@ -60,17 +60,26 @@ class Win32Process final : public NativeProcess {
     startup.hStdOutput = output.write;
     startup.hStdError = error.write;
     // A process group of its own, so that a Ctrl-Break would reach the child
-    // alone (where the tests run with a console).
-    const BOOL started =
-        CreateProcessA(command[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process_);
+    // alone (where the tests run with a console). Wine, on a loaded machine,
+    // now and then fails to start a process that starts at the next try.
+    BOOL started = FALSE;
+    DWORD failure = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      if (attempt > 0) Sleep(200);
+      started = CreateProcessA(command[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process_);
+      if (!started) failure = GetLastError();
+    }
     CloseHandle(input.read);
     CloseHandle(output.write);
     CloseHandle(error.write);
     input_ = input.write;
     output_ = output.read;
     error_ = error.read;
-    if (!started) throw std::runtime_error("CreateProcessA failed for " + command[0]);
+    if (!started) {
+      throw std::runtime_error("CreateProcessA failed for " + command[0] + " (error " +
+                               std::to_string(failure) + ", three tries)");
+    }
     CloseHandle(process_.hThread);
   }
 
