@@ -106,7 +106,17 @@ TEST_F(ShipFleetTest, StartedBeforeTheHostShipsItsSessionsAndFollowsANewLoggerFo
   ASSERT_EQ(sandbox_.Demo("Boot", "first record\n").exitCode, 0);
   ASSERT_TRUE(WaitUntil([&] { return Arrived("first record"); })) << shipper.output();
 
-  fs::rename(sandbox_.logDirectory(), sandbox_.scratch().Join("Logger.old"));
+  // Windows refuses to rename a folder while a file in it is open, and the
+  // shipper holds a session file open while it reads it: the mover tries
+  // again, as a backup tool would.
+  std::error_code moved;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        fs::rename(sandbox_.logDirectory(), sandbox_.scratch().Join("Logger.old"), moved);
+        return !moved;
+      },
+      std::chrono::seconds(10)))
+      << moved.message();
   ASSERT_EQ(sandbox_.Demo("Boot", "in the new folder\n").exitCode, 0);
   ASSERT_TRUE(WaitUntil([&] { return Arrived("in the new folder"); })) << shipper.output();
   const ProcessResult stopped = shipper.Stop();
