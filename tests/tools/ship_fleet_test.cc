@@ -40,6 +40,20 @@ std::map<std::string, int> Counted(const std::vector<std::string>& texts) {
   return counts;
 }
 
+// Windows refuses to rename a folder while a file in it is open, and the
+// shipper holds a session file open while it reads it: the mover tries
+// again, as a backup tool would.
+testing::AssertionResult MoveFolder(const std::string& from, const std::string& to) {
+  std::error_code moved;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    fs::rename(from, to, moved);
+    if (!moved) return testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return testing::AssertionFailure() << "cannot move " << from << ": " << moved.message();
+}
+
 // What the component writes first in every session at level 1 or more.
 constexpr char kHeader[] = "22 Dec 2026 - 12:00\n";
 
@@ -106,17 +120,7 @@ TEST_F(ShipFleetTest, StartedBeforeTheHostShipsItsSessionsAndFollowsANewLoggerFo
   ASSERT_EQ(sandbox_.Demo("Boot", "first record\n").exitCode, 0);
   ASSERT_TRUE(WaitUntil([&] { return Arrived("first record"); })) << shipper.output();
 
-  // Windows refuses to rename a folder while a file in it is open, and the
-  // shipper holds a session file open while it reads it: the mover tries
-  // again, as a backup tool would.
-  std::error_code moved;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        fs::rename(sandbox_.logDirectory(), sandbox_.scratch().Join("Logger.old"), moved);
-        return !moved;
-      },
-      std::chrono::seconds(10)))
-      << moved.message();
+  ASSERT_TRUE(MoveFolder(sandbox_.logDirectory(), sandbox_.scratch().Join("Logger.old")));
   ASSERT_EQ(sandbox_.Demo("Boot", "in the new folder\n").exitCode, 0);
   ASSERT_TRUE(WaitUntil([&] { return Arrived("in the new folder"); })) << shipper.output();
   const ProcessResult stopped = shipper.Stop();
@@ -265,9 +269,9 @@ TEST_F(ShipFleetTest, ALogDirectoryAwayForAMomentIsNotShippedAgain) {
   ASSERT_TRUE(WaitUntil([&] { return Arrived("kept 1999"); })) << shipper.output();
 
   const std::string away = sandbox_.scratch().Join("Logger.away");
-  fs::rename(sandbox_.logDirectory(), away);
+  ASSERT_TRUE(MoveFolder(sandbox_.logDirectory(), away));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  fs::rename(away, sandbox_.logDirectory());
+  ASSERT_TRUE(MoveFolder(away, sandbox_.logDirectory()));
   ASSERT_EQ(sandbox_.Demo("Away", "after the move\n").exitCode, 0);
   ASSERT_TRUE(WaitUntil([&] { return Arrived("after the move"); })) << shipper.output();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
