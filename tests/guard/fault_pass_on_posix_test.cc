@@ -15,9 +15,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "tests/support/child_exit_posix.h"
 #include "tests/support/loaded_component.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_store.h"
@@ -173,18 +175,13 @@ ChildOutcome RunInChild(const PassOnCase& plan, const std::string& directory) {
     RunChild(plan, directory, report[1]);
   }
   close(report[1]);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      outcome.reports = "hung";
-      close(report[0]);
-      return outcome;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::optional<int> ended = testing_support::WaitForChildExit(pid, std::chrono::seconds(3));
+  if (!ended) {
+    outcome.reports = "hung";
+    close(report[0]);
+    return outcome;
   }
+  const int status = *ended;
   char buffer[64];
   for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
     outcome.reports.append(buffer, static_cast<std::size_t>(got));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/robustness/robustness_support.h"
+#include "tests/support/child_exit_posix.h"
 #include "tests/support/loaded_component.h"
 
 namespace robustness {
@@ -66,23 +67,6 @@ class LoadedLogger {
   _exit(0);
 }
 
-// The wait status of a process that ended by the deadline; nothing for one
-// still running then, which is killed.
-std::optional<int> AwaitOrKill(pid_t process, std::chrono::steady_clock::time_point deadline) {
-  int status = 0;
-  pid_t reaped = 0;
-  while ((reaped = waitpid(process, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (reaped == 0) {
-    kill(process, SIGKILL);
-    waitpid(process, &status, 0);
-  }
-  if (reaped != process) return std::nullopt;
-  return status;
-}
-
 bool ExitedWithZero(const std::optional<int>& status) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
@@ -93,7 +77,7 @@ int ReapChildren(const std::vector<pid_t>& children) {
   const auto deadline = std::chrono::steady_clock::now() + kChildrenDeadline;
   int succeeded = 0;
   for (const pid_t child : children) {
-    if (ExitedWithZero(AwaitOrKill(child, deadline))) ++succeeded;
+    if (ExitedWithZero(testing_support::WaitForChildExit(child, deadline))) ++succeeded;
   }
   return succeeded;
 }
@@ -156,8 +140,8 @@ const char* HostEndText(int end) {
     table.LogText(survivor, 0, "parent\n");
     table.LogText(newest, 0, "parent\n");
   }).join();
-  const std::optional<int> childEnd =
-      AwaitOrKill(child, std::chrono::steady_clock::now() + kHostChildDeadline);
+  const std::optional<int> childEnd = testing_support::WaitForChildExit(
+      child, std::chrono::steady_clock::now() + kHostChildDeadline);
   component.killInterface(LoggerObjectId, newest);
   component.killInterface(LoggerObjectId, survivor);
   if (!childEnd) _exit(kHostChildHung);
@@ -228,7 +212,7 @@ TEST(ForkTest, AHostThatDestroyedLoggersOutOfOrderForksAndLogsOnBothSides) {
   if (host == 0) LiveAsOutOfOrderHost(directory.path());
   ASSERT_GT(host, 0);
   const std::optional<int> status =
-      AwaitOrKill(host, std::chrono::steady_clock::now() + kHostDeadline);
+      testing_support::WaitForChildExit(host, std::chrono::steady_clock::now() + kHostDeadline);
   ASSERT_TRUE(status) << "the host did not end within " << kHostDeadline.count()
                       << " s: a step around its fork, or a record after it, never finished";
   ASSERT_TRUE(WIFEXITED(*status)) << "the host died of signal " << WTERMSIG(*status)

@@ -15,9 +15,9 @@
 namespace testing_support {
 
 // The child's wait status once it has ended; nullopt, with the child killed
-// and reaped, when it still runs after `limit`.
-inline std::optional<int> WaitForChildExit(pid_t child, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+// and reaped, when it still runs at `deadline` (or cannot be waited for).
+inline std::optional<int> WaitForChildExit(pid_t child,
+                                           std::chrono::steady_clock::time_point deadline) {
   for (int status = 0;;) {
     const pid_t ended = waitpid(child, &status, WNOHANG);
     if (ended == child) return status;
@@ -28,8 +28,12 @@ inline std::optional<int> WaitForChildExit(pid_t child, std::chrono::seconds lim
       }
       return std::nullopt;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+inline std::optional<int> WaitForChildExit(pid_t child, std::chrono::seconds limit) {
+  return WaitForChildExit(child, std::chrono::steady_clock::now() + limit);
 }
 
 }  // namespace testing_support

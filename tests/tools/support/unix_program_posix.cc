@@ -1,13 +1,10 @@
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
+#include "tests/support/child_exit_posix.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/support/unix_program.h"
 
@@ -34,16 +31,8 @@ void StartUnixProgram(const std::vector<std::string>& command) {
   const int failed = posix_spawn(&shell, argv[0], nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) throw std::runtime_error("cannot start " + command[0]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int status = 0;;) {
-    const pid_t ended = waitpid(shell, &status, WNOHANG);
-    if (ended == shell || (ended < 0 && errno != EINTR)) return;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(shell, SIGKILL);
-      waitpid(shell, &status, 0);
-      throw std::runtime_error("the shell starting " + command[0] + " did not end");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!testing_support::WaitForChildExit(shell, std::chrono::seconds(20))) {
+    throw std::runtime_error("the shell starting " + command[0] + " did not end");
   }
 }
 
